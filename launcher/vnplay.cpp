@@ -1,0 +1,136 @@
+// vnplay: the launcher. Changes into the game folder (the engine works relative to it),
+// loads libsystem.so from beside itself, and calls run().
+#include "vn/Run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+void usage(FILE* out) {
+    std::fputs(
+        "usage: vnplay [options] GAME_DIR\n"
+        "\n"
+        "Plays the game in GAME_DIR (the folder that holds game.ini).\n"
+        "\n"
+        "options:\n"
+        "  --window              start in a window (default)\n"
+        "  --fullscreen          start in full screen\n"
+        "  --codepage 932|936    code page of the game's text (default 936, Chinese;\n"
+        "                        932 for Japanese data)\n"
+        "  --headless            no window on screen and no sound device: for tests\n"
+        "  --autoplay FILE       deliver the input acts of FILE at the game's waits\n"
+        "  --trace FILE          write the engine's reports to FILE\n"
+        "  --screenshot-on-exit PNG\n"
+        "                        write the last screen to PNG when the game ends\n"
+        "  --help                this text\n",
+        out);
+}
+
+std::filesystem::path programFolder() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : self.parent_path();
+}
+
+std::string absolute(const char* path) {
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path, ec);
+    return ec ? std::string(path) : p.string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VnLaunch launch{};
+    launch.size = sizeof launch;
+    launch.version = VN_LAUNCH_VERSION;
+    launch.codePage = 936;
+    int showCommand = VN_SW_SHOWNORMAL;
+    std::string gameDir, autoplay, trace, screenshot;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto needValue = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vnplay: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--window") {
+            showCommand = VN_SW_SHOWNORMAL;
+        } else if (a == "--fullscreen") {
+            showCommand = VN_SW_SHOWMAXIMIZED;
+        } else if (a == "--codepage") {
+            launch.codePage = std::atoi(needValue("--codepage"));
+            if (launch.codePage != 932 && launch.codePage != 936) {
+                std::fprintf(stderr, "vnplay: --codepage takes 932 or 936\n");
+                return 2;
+            }
+        } else if (a == "--headless") {
+            launch.headless = 1;
+        } else if (a == "--autoplay") {
+            autoplay = absolute(needValue("--autoplay"));
+        } else if (a == "--trace") {
+            trace = absolute(needValue("--trace"));
+        } else if (a == "--screenshot-on-exit") {
+            screenshot = absolute(needValue("--screenshot-on-exit"));
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "vnplay: unknown option %s\n", argv[i]);
+            usage(stderr);
+            return 2;
+        } else if (gameDir.empty()) {
+            gameDir = argv[i];
+        } else {
+            std::fprintf(stderr, "vnplay: only one game folder, please (%s)\n", argv[i]);
+            return 2;
+        }
+    }
+    if (gameDir.empty()) {
+        usage(stderr);
+        return 2;
+    }
+
+    const auto here = programFolder();
+    const std::string icon = (here / "vnplay-icon.png").string();
+    launch.iconPath = std::filesystem::exists(icon) ? icon.c_str() : nullptr;
+    launch.autoplayPath = autoplay.empty() ? nullptr : autoplay.c_str();
+    launch.tracePath = trace.empty() ? nullptr : trace.c_str();
+    launch.screenshotOnExit = screenshot.empty() ? nullptr : screenshot.c_str();
+
+    if (chdir(gameDir.c_str()) != 0) {
+        std::fprintf(stderr, "vnplay: cannot open the game folder %s: %s\n", gameDir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+
+    const std::string library = (here / "libsystem.so").string();
+    void* engine = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!engine) {
+        std::fprintf(stderr, "vnplay: cannot load the engine: %s\n", dlerror());
+        return 1;
+    }
+    auto runFn = reinterpret_cast<VnRunFunction>(dlsym(engine, "run"));
+    if (!runFn) {
+        std::fprintf(stderr, "vnplay: libsystem.so has no run(): %s\n", dlerror());
+        return 1;
+    }
+    runFn(&launch, showCommand, "vnplay");
+    if (launch.exitStatus != 0) {
+        std::fprintf(stderr, "vnplay: %s\n",
+                     launch.exitMessage[0] ? launch.exitMessage : "the game ended with an error");
+        return launch.exitStatus;
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The engine library's one export and what the launcher hands it.
+//
+// On Windows the first argument of run() was the launcher's module, used only for its
+// icon. Here it points to a VnLaunch record: the icon file and the launcher's options.
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VN_LAUNCH_VERSION 1
+
+typedef struct VnLaunch {
+    uint32_t size;                // sizeof(VnLaunch), for compatibility checks
+    uint32_t version;             // VN_LAUNCH_VERSION
+    const char* iconPath;         // the window icon ("icon 200"), a PNG file; may be null
+    int codePage;                 // 932 or 936
+    int headless;                 // 1: offscreen window system, null sound output
+    const char* autoplayPath;     // --autoplay FILE or null
+    const char* tracePath;        // --trace FILE or null
+    const char* screenshotOnExit; // --screenshot-on-exit PNG or null
+    int exitStatus;               // written by run(): 0, or non-zero when the run failed
+    char exitMessage[512];        // written by run(): why, in UTF-8 (empty when fine)
+} VnLaunch;
+
+// nCmdShow values the engine understands (the Windows numbers).
+#define VN_SW_SHOWNORMAL 1
+#define VN_SW_SHOWMAXIMIZED 3
+
+typedef int (*VnRunFunction)(void* instance, int nCmdShow, const char* title);
+
+// Always answers 0, as the engine always did; launchers read VnLaunch::exitStatus.
+int run(void* instance, int nCmdShow, const char* title);
+
+#ifdef __cplusplus
+}
+#endif
