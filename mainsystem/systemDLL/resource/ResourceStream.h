@@ -1,0 +1,104 @@
+#pragma once
+// The engine's one file stream. Opening a name looks for a plain file first and then for a
+// member of the game's package archives; a member is then read as if it were a file.
+// A stream is in one of three modes: a plain file, an archive member read from the archive
+// file, or memory (a compressed member inflated at open, or bytes handed to openMemory).
+#include "frame/ScanString.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace resource {
+
+// Open flags: bits 0-1 select the mode, bit 3 keeps the archive search in the current folder.
+enum OpenFlags : uint32_t {
+    OpenRead = 0,             // "rb"
+    OpenWrite = 1,            // "w+b": create or truncate
+    OpenAppend = 2,           // "a+b"
+    OpenModeMask = 3,
+    OpenCurrentFolderOnly = 8 // do not search the data-folder list
+};
+
+enum class SeekOrigin { Start, Current, End };
+
+struct ArchiveEntry {
+    ScanString name;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    uint32_t compressed = 0;
+    uint32_t storedSize = 0;
+};
+
+class ResourceStream {
+public:
+    ResourceStream();
+    ~ResourceStream();
+    ResourceStream(const ResourceStream&) = delete;
+    ResourceStream& operator=(const ResourceStream&) = delete;
+
+    // Plain file first, then archives (see the .cpp). On failure the missing-file prompt may
+    // ask the player (Retry repeats, Ignore fails, Abort raises OCErrorException).
+    [[nodiscard]] bool open(std::string_view name, uint32_t flags = OpenRead);
+    // Memory mode over the given bytes (the stream owns them).
+    void openMemory(std::vector<uint8_t> bytes, std::string_view resolvedName = {});
+    void close();
+    bool isOpen() const;
+
+    size_t read(void* destination, size_t count);
+    // A short write raises OCErrorException "文件读取失败。".
+    size_t write(const void* source, size_t count);
+    void seek(int64_t offset, SeekOrigin origin);
+    int64_t position() const { return m_position; }
+    uint32_t size();
+
+    // size() bytes from the current position.
+    ScanString readAllAsText();
+    // A 32-bit little-endian byte count, then the bytes.
+    ScanString readCountedString();
+    void writeCountedString(std::string_view text);
+    // 32-bit little-endian integers, the form every engine file stores numbers in.
+    uint32_t readU32();
+    void writeU32(uint32_t value);
+
+    const ScanString& requestedName() const { return m_requestedName; }
+    const ScanString& resolvedName() const { return m_resolvedName; }
+    bool inArchive() const { return m_inArchive; }
+    bool compressed() const { return m_compressed; }
+    bool memoryMode() const { return m_memoryMode; }
+    const ArchiveEntry& entry() const { return m_entry; }
+
+    // Looks for a member whose name begins with `name` in the archives of `folder` and, on
+    // success, leaves the stream open on it.
+    bool findMember(std::string_view folder, std::string_view name);
+    // Appends the names of all members of all archives of `folder` that begin with prefix.
+    static bool listMembers(std::string_view folder, std::string_view prefix,
+                            std::vector<ScanString>& list);
+
+private:
+    bool tryOpen(std::string_view name, uint32_t flags);
+    bool searchArchives(std::string_view name, uint32_t flags);
+
+    FILE* m_file = nullptr;
+    ScanString m_requestedName;
+    ScanString m_resolvedName;
+    bool m_compressed = false;
+    int64_t m_position = 0;
+    bool m_inArchive = false;
+    ArchiveEntry m_entry;
+    int64_t m_memberBase = 0;
+    bool m_memoryMode = false;
+    std::vector<uint8_t> m_buffer;
+};
+
+// The missing-file prompt: on at process start, switched off once game.ini has been read.
+bool missingFilePrompt();
+void setMissingFilePrompt(bool on);
+
+// The data-folder list: extra folders searched after the current one (filled at start-up).
+void addDataFolder(std::string_view folder);
+const std::vector<ScanString>& dataFolders();
+void clearDataFolders(); // for tests
+
+} // namespace resource
