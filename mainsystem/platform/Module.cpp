@@ -1,0 +1,51 @@
+#include "Module.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace platform {
+
+Module::~Module() {
+    if (m_handle)
+        dlclose(m_handle);
+}
+
+void* Module::symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
+
+std::string moduleFileName(std::string_view windowsName) {
+    std::string name(windowsName);
+    auto dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return name;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "dll" || ext == "spi")
+        return "lib" + name.substr(0, dot) + ".so";
+    return name;
+}
+
+std::string programFolder() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : self.parent_path().string();
+}
+
+std::unique_ptr<Module> loadModule(std::string_view windowsName) {
+    const std::string file = moduleFileName(windowsName);
+    std::error_code ec;
+    const std::string candidates[] = {
+        (std::filesystem::current_path(ec) / file).string(),
+        (std::filesystem::path(programFolder()) / file).string(),
+    };
+    for (const std::string& path : candidates) {
+        if (!std::filesystem::exists(path, ec))
+            continue;
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return std::unique_ptr<Module>(new Module(handle, path));
+    }
+    return nullptr;
+}
+
+} // namespace platform

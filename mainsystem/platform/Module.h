@@ -1,0 +1,40 @@
+#pragma once
+// Loading optional components by their Windows names: "debug.dll" is libdebug.so,
+// "iftm2.spi" is libiftm2.so. A module is looked for beside the game (the current folder),
+// then beside the running program.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Module {
+public:
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // The address of an exported symbol, or null.
+    void* symbol(const char* name) const;
+    const std::string& path() const { return m_path; }
+
+    template <typename Fn>
+    Fn function(const char* name) const {
+        return reinterpret_cast<Fn>(symbol(name));
+    }
+
+private:
+    friend std::unique_ptr<Module> loadModule(std::string_view windowsName);
+    Module(void* handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+    void* m_handle;
+    std::string m_path;
+};
+
+// "name.dll"/"name.spi" (any case) to "libname.so"; other names are kept.
+std::string moduleFileName(std::string_view windowsName);
+// Null when the module is absent or does not load (optional components fail silently).
+std::unique_ptr<Module> loadModule(std::string_view windowsName);
+// The folder of the running program.
+std::string programFolder();
+
+} // namespace platform
