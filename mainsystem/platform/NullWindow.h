@@ -1,7 +1,8 @@
 #pragma once
 // The null window system: windows that exist only as records of what was asked of them.
-// Tests drive the engine's handlers through it without a toolkit; the message loop is a
-// wait for quitMessageLoop.
+// Tests drive the engine's handlers through it without a toolkit. Every thread counts as
+// the window thread: blocking calls run at once on the caller, queued calls wait until
+// the test runs them (runQueued) or the message loop does.
 #include "platform/Event.h"
 #include "platform/Window.h"
 
@@ -71,6 +72,7 @@ private:
 class NullWindowSystem : public WindowSystem {
 public:
     explicit NullWindowSystem(Rect workArea = {0, 0, 1920, 1080}, FrameMetrics frame = {});
+    ~NullWindowSystem() override;
 
     std::unique_ptr<Window> createWindow(WindowListener& listener, int32_t clientWidth,
                                          int32_t clientHeight, DoubleClicks clicks) override;
@@ -85,11 +87,17 @@ public:
 
     bool quitRequested() const { return m_quitRequested; }
     NullWindow* lastWindow() const { return m_last; }
+    void setWorkArea(Rect workArea) { m_workArea = workArea; }
+    // Runs the queued calls (those queued meanwhile too); answers how many ran.
+    int runQueued();
 
 private:
+    std::mutex m_queueMutex;
+    std::vector<std::function<void()>> m_queue;
     Rect m_workArea;
     FrameMetrics m_frame;
     Event m_loopQuit;
+    Event m_queued;
     int m_exitCode = 0;
     std::atomic<bool> m_quitRequested{false};
     NullWindow* m_last = nullptr;

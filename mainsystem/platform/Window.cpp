@@ -1,5 +1,6 @@
 #include "platform/NullWindow.h"
 #include "platform/Window.h"
+#include "platform/WindowThread.h"
 
 #include <algorithm>
 
@@ -140,7 +141,41 @@ void NullWindow::setMenuChooser(std::function<int32_t(const std::vector<MenuItem
 }
 
 NullWindowSystem::NullWindowSystem(Rect workArea, FrameMetrics frame)
-    : m_workArea(workArea), m_frame(frame) {}
+    : m_workArea(workArea), m_frame(frame) {
+    setWindowThreadDispatcher(WindowThreadDispatcher{
+        [this](std::function<void()> fn, Dispatch mode) {
+            if (mode == Dispatch::Blocking) {
+                fn();
+                return;
+            }
+            {
+                std::lock_guard lock(m_queueMutex);
+                m_queue.push_back(std::move(fn));
+            }
+            m_queued.set();
+        },
+        [] { return true; }});
+}
+
+NullWindowSystem::~NullWindowSystem() { clearWindowThreadDispatcher(); }
+
+int NullWindowSystem::runQueued() {
+    int ran = 0;
+    for (;;) {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard lock(m_queueMutex);
+            batch.swap(m_queue);
+            m_queued.reset();
+        }
+        if (batch.empty())
+            return ran;
+        for (auto& fn : batch) {
+            fn();
+            ++ran;
+        }
+    }
+}
 
 std::unique_ptr<Window> NullWindowSystem::createWindow(WindowListener& listener,
                                                        int32_t clientWidth, int32_t clientHeight,
@@ -151,7 +186,12 @@ std::unique_ptr<Window> NullWindowSystem::createWindow(WindowListener& listener,
 }
 
 int NullWindowSystem::runMessageLoop() {
-    m_loopQuit.wait();
+    for (;;) {
+        runQueued();
+        if (waitAny({&m_loopQuit, &m_queued}) == 0)
+            break;
+    }
+    runQueued();
     m_loopQuit.reset();
     return m_exitCode;
 }

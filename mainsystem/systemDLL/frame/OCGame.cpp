@@ -67,7 +67,7 @@ bool OCGame::loadGameSettings() {
         resource::addDataFolder(folder);
     }
 
-    const frame::ProcessorInfo& cpu = frame::processorInfo();
+    const frame::ProcessorInfo cpu = frame::processorInfo();
     loadSettings(playerSettings(), name, MachineClass{cpu.mmx, cpu.speedMHz});
     readSystemIni();
     callHook(hooks.text.readLayoutFiles, *this);

@@ -66,7 +66,8 @@ void OCGameApplication::guarded(const std::function<void()>& handler) {
 
 bool OCGameApplication::start() {
     OCGame& game = *m_game;
-    if (frame::directXVersion() < 0x801) {
+    // The window system is there: this application runs on it.
+    if (frame::displayVersion(true, frame::soundOutputAvailable()) < 0x801) {
         (void)platform::messageBoxUtf8("DirectX8.1以降がインストールされていません。\n"
                                        "DirectXをインストール後、実行してください",
                                        "information", platform::mb::TaskModal);

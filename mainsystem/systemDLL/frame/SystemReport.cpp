@@ -65,9 +65,21 @@ ProcessorInfo identifyProcessor(const ProcessorProbe& probe) {
     return info;
 }
 
-const ProcessorInfo& processorInfo() {
-    static const ProcessorInfo info = identifyProcessor(machineProcessorProbe());
-    return info;
+namespace {
+std::mutex g_processorMutex;
+std::optional<ProcessorInfo> g_processor;
+} // namespace
+
+ProcessorInfo processorInfo() {
+    std::lock_guard lock(g_processorMutex);
+    if (!g_processor)
+        g_processor = identifyProcessor(machineProcessorProbe());
+    return *g_processor;
+}
+
+void setProcessorProbe(const ProcessorProbe& probe) {
+    std::lock_guard lock(g_processorMutex);
+    g_processor = identifyProcessor(probe);
 }
 
 std::string osNameFrom(const platform::OsRelease& r) {
@@ -102,13 +114,17 @@ void setSoundOutputProbe(std::function<bool()> probe) {
     g_soundProbe = std::move(probe);
 }
 
-uint32_t directXVersion() {
+bool soundOutputAvailable() {
     std::function<bool()> probe;
     {
         std::lock_guard lock(g_soundProbeMutex);
         probe = g_soundProbe;
     }
-    return displayVersion(platform::windowSystemAvailable(), probe ? probe() : true);
+    return probe ? probe() : true;
+}
+
+uint32_t directXVersion() {
+    return displayVersion(platform::windowSystemAvailable(), soundOutputAvailable());
 }
 
 SystemFacts gatherSystemFacts() {

@@ -28,8 +28,11 @@ struct ProcessorInfo {
 // time-stamp-counter flags, the counter over 500 ms for the speed.
 ProcessorInfo identifyProcessor(const ProcessorProbe& probe);
 
-// The process-wide processor facts, identified once (the first call blocks for 500 ms).
-const ProcessorInfo& processorInfo();
+// The process-wide processor facts, identified once with the machine's probe (the first
+// call blocks for 500 ms).
+ProcessorInfo processorInfo();
+// Identifies the processor anew with another probe (tests, machines without a counter).
+void setProcessorProbe(const ProcessorProbe& probe);
 
 // The operating system's name, built as the engine builds it on Windows: the product
 // name, then the build ("Debian GNU/Linux 12 (bookworm) Linux 6.1.0-18-amd64 (Build #1 ...)").
@@ -43,6 +46,7 @@ uint32_t directXVersion();
 // Whether sound output can be had; the sound device registers its own answer. Without one
 // the answer is yes: the null output always exists.
 void setSoundOutputProbe(std::function<bool()> probe);
+bool soundOutputAvailable();
 
 struct SystemFacts {
     std::string osName;
