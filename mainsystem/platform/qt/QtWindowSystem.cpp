@@ -143,11 +143,12 @@ Answer showQtBox(const MessageBoxRequest& request) {
                                                       : static_cast<QWidget*>(messageBoxOwner());
     const QString caption = request.caption.empty() ? QStringLiteral("Error")
                                                     : QString::fromStdString(request.caption);
-    QMessageBox box(toIcon(request.style), caption, QString::fromStdString(request.text),
-                    QMessageBox::NoButton, owner);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
     if (request.style & mb::Topmost)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.setWindowModality(Qt::ApplicationModal);
+        flags |= Qt::WindowStaysOnTopHint;
+    QMessageBox box(toIcon(request.style), caption, QString::fromStdString(request.text),
+                    QMessageBox::NoButton, owner, flags);
+    // exec() makes it modal; setting the modality here would drop the stay-on-top flag.
     const std::vector<ButtonSpec> buttons = buttonsOf(request.style);
     for (const ButtonSpec& b : buttons)
         box.addButton(b.button);

@@ -264,9 +264,13 @@ int32_t OCGameApplication::onUIRequest(const UIRequest& request) {
         case 2:
             callHook(game.hooks.dialogs.openWebAddress, request.text);
             break;
-        case 3:
+        case 3: {
+            // The script thread waits for the player while the menu is open.
+            platform::Event* events[] = {game.quitEvent.event()};
+            PlayerWaitScope wait(game.playerWaits, "menu", events);
             showPopupMenu(low, high);
             break;
+        }
         case 4: {
             const auto code = static_cast<uint16_t>(low);
             const uint32_t mask = game.menuMask;
@@ -274,8 +278,11 @@ int32_t OCGameApplication::onUIRequest(const UIRequest& request) {
                                  (code == 40002 && (mask & menumask::Load)) ||
                                  (code == 40003 && (mask & menumask::Settings));
             const bool served = code == 113 || code == 40001 || code == 40002 || code == 40003;
-            if (served && !blocked)
-                callHook(game.hooks.dialogs.openDialog, static_cast<int32_t>(code));
+            if (served && !blocked && game.hooks.dialogs.openDialog) {
+                platform::Event* events[] = {game.quitEvent.event()};
+                PlayerWaitScope wait(game.playerWaits, "dialog", events);
+                game.hooks.dialogs.openDialog(static_cast<int32_t>(code));
+            }
             break;
         }
         case 5:
