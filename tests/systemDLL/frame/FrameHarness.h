@@ -131,8 +131,12 @@ public:
     explicit GameHarness(const char* gameIni = kGameIni) : app(windows, 1) {
         useFakeProcessor();
         folder.write("game.ini", gameIni);
+        setTheApplication(&app);
     }
-    ~GameHarness() { app.destroyWindow(); }
+    ~GameHarness() {
+        app.destroyWindow();
+        setTheApplication(nullptr);
+    }
 
     OCGame& game() { return app.game(); }
     platform::NullWindow& window() { return *windows.lastWindow(); }
