@@ -155,6 +155,15 @@ public:
         });
     }
     bool waitForPlayer(int ms = 3000) { return game().playerWaits.waitUntilWaiting(ms); }
+    // Until the script thread waits for the player in a wait of the kind.
+    bool waitForPlayerIn(std::string_view kind, int ms = 3000) {
+        for (int waited = 0; waited < ms; waited += 2) {
+            if (game().playerWaits.waiting() && game().playerWaits.kind() == kind)
+                return true;
+            platform::sleepMs(2);
+        }
+        return false;
+    }
     std::optional<int32_t> nextResult(int ms = 3000) {
         std::unique_lock lock(m_mutex);
         if (!m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !m_results.empty(); }))

@@ -192,12 +192,14 @@ TEST(SelectionWait, PopupMenuClosedWithoutAChoiceReleasesOnTheNextButtonRelease)
     ASSERT_TRUE(h.startWaits());
     ASSERT_TRUE(h.waitForPlayer());
     h.app.onButtonDown(MouseButton::Right, 30, 40);
-    // The menu was shown at the click and closed without a choice; the script waits.
-    ASSERT_TRUE(h.waitForPlayer());
+    // The menu was shown at the click and closed without a choice; the script waits for
+    // its outcome.
+    for (int i = 0; i < 500 && h.window().state().menusShown == 0; ++i)
+        platform::sleepMs(2);
+    ASSERT_TRUE(h.waitForPlayerIn("menu"));
     const auto shown = h.window().state();
     EXPECT_EQ(shown.menusShown, 1);
     EXPECT_EQ(shown.lastMenuPoint, (platform::Point{30, 40}));
-    EXPECT_EQ(h.game().playerWaits.kind(), "menu");
     // No slot-99 save: back-to-choice is greyed by the test before the menu opens.
     for (const platform::MenuItem& item : shown.lastMenu) {
         if (item.id == 40017) {
@@ -205,8 +207,7 @@ TEST(SelectionWait, PopupMenuClosedWithoutAChoiceReleasesOnTheNextButtonRelease)
         }
     }
     h.app.onButtonUp(MouseButton::Left, 0, 0);
-    ASSERT_TRUE(h.waitForPlayer());
-    EXPECT_EQ(h.game().playerWaits.kind(), "select"); // back to the selection wait
+    ASSERT_TRUE(h.waitForPlayerIn("select")); // back to the selection wait
     EXPECT_TRUE(h.noResultWithin(30));
     h.app.onKeyDown(27);
     EXPECT_EQ(h.nextResult(), -1);
@@ -234,8 +235,7 @@ TEST(SelectionWait, PopupMenuCommandsFromTheWait) {
         if (c.expected) {
             EXPECT_EQ(h.nextResult(), *c.expected);
         } else {
-            ASSERT_TRUE(h.waitForPlayer());
-            EXPECT_EQ(h.game().playerWaits.kind(), "select");
+            ASSERT_TRUE(h.waitForPlayerIn("select"));
             EXPECT_TRUE(h.noResultWithin(30));
         }
     }

@@ -9,9 +9,11 @@ using platform::MouseButton;
 
 namespace {
 
+// The script thread stays out of the way (it consumes no event) until the game ends, so
+// that the test sees what the handlers left for it.
 bool idleStep(OCGame& g) {
-    g.selectionWait(false, false, false);
-    return true;
+    g.quitEvent.event()->wait();
+    return false;
 }
 
 } // namespace
