@@ -1,6 +1,7 @@
 #include "platform/qt/QtGameWindow.h"
 
 #include "platform/Present.h"
+#include "platform/WindowThread.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/KeyMap.h"
 
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -59,18 +61,16 @@ void GameWidget::present(const Surface& source, const Rect& rect) {
         return;
     // Repaint on the window thread; the widget may be gone by the time it runs.
     QPointer<GameWidget> self(this);
-    QMetaObject::invokeMethod(
-        this,
+    runOnWindowThread(
         [self, done] {
             if (!self)
                 return;
-            if (self->m_fullScreen) {
+            if (self->m_fullScreen)
                 self->update();
-            } else {
+            else
                 self->update(QRect(done.left, done.top, done.width(), done.height()));
-            }
         },
-        Qt::QueuedConnection);
+        Dispatch::Queued);
 }
 
 bool GameWidget::saveImage(const QString& path) {
@@ -101,6 +101,9 @@ void GameWidget::setFullScreenMode(bool on) {
     if (on) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // Cover the screen also where no window manager carries out the full-screen state.
+        if (QScreen* s = screen())
+            setGeometry(s->geometry());
         if (isVisible())
             showFullScreen();
         else

@@ -3,6 +3,7 @@
 #include "platform/Event.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowThread.h"
+#include "platform/qt/Dispatcher.h"
 #include "platform/qt/QtGameWindow.h"
 
 #include <QApplication>
@@ -13,10 +14,7 @@
 #include <QStyle>
 #include <QThread>
 
-#include <atomic>
-#include <mutex>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,76 +22,6 @@
 namespace platform {
 
 namespace {
-
-// One call handed to the window thread by a blocking dispatch. The caller may give way
-// (shut-down) before the window thread takes it; then it must never run, because it
-// refers to the caller's stack.
-struct PendingCall {
-    enum State : int { Pending, Running, Done, Abandoned };
-    std::function<void()> fn;
-    std::atomic<int> state{Pending};
-    Event done;
-    std::exception_ptr error;
-};
-
-class Dispatcher {
-public:
-    explicit Dispatcher(QObject* target) : m_target(target) {}
-    Event& giveWay() { return m_giveWay; }
-    // Called on the window thread before the target goes away; later calls are dropped.
-    void detach() {
-        std::lock_guard lock(m_mutex);
-        m_target = nullptr;
-    }
-
-    void dispatch(std::function<void()> fn, Dispatch mode) {
-        if (mode == Dispatch::Queued) {
-            post(std::move(fn));
-            return;
-        }
-        auto call = std::make_shared<PendingCall>();
-        call->fn = std::move(fn);
-        const bool posted = post(
-            [call] {
-                int expected = PendingCall::Pending;
-                if (!call->state.compare_exchange_strong(expected, PendingCall::Running))
-                    return;
-                try {
-                    call->fn();
-                } catch (...) {
-                    call->error = std::current_exception();
-                }
-                call->state.store(PendingCall::Done);
-                call->done.set();
-            });
-        if (!posted)
-            return;
-        Event* events[] = {&m_giveWay, &call->done};
-        if (waitAny(events) == 0) {
-            int expected = PendingCall::Pending;
-            if (call->state.compare_exchange_strong(expected, PendingCall::Abandoned))
-                return;
-            // Already running on the window thread: it uses our stack, so let it finish.
-            call->done.wait();
-        }
-        if (call->error)
-            std::rethrow_exception(call->error);
-    }
-
-private:
-    // Posting is thread-safe; the lock only keeps the target from going away meanwhile.
-    bool post(std::function<void()> fn) {
-        std::lock_guard lock(m_mutex);
-        if (!m_target)
-            return false;
-        QMetaObject::invokeMethod(m_target, std::move(fn), Qt::QueuedConnection);
-        return true;
-    }
-
-    std::mutex m_mutex;
-    QObject* m_target;
-    Event m_giveWay;
-};
 
 QMessageBox::Icon toIcon(uint32_t style) {
     switch (style & mb::IconMask) {
@@ -194,8 +122,7 @@ public:
         if (!QApplication::instance())
             m_app = std::make_unique<QApplication>(g_argc, g_argv);
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        m_target = std::make_unique<QObject>();
-        m_dispatcher = std::make_shared<Dispatcher>(m_target.get());
+        m_dispatcher = std::make_shared<Dispatcher>();
         const Qt::HANDLE windowThread = QThread::currentThreadId();
         auto dispatcher = m_dispatcher;
         setWindowThreadDispatcher(WindowThreadDispatcher{
@@ -211,7 +138,6 @@ public:
         setMessageBoxHandler(std::move(m_previousHandler));
         clearWindowThreadDispatcher();
         m_dispatcher->detach();
-        m_target.reset();
         m_app.reset();
         if (!m_runtimeFolder.empty()) {
             std::error_code ec;
@@ -247,8 +173,7 @@ public:
     int runMessageLoop() override { return QApplication::exec(); }
 
     void quitMessageLoop(int code) override {
-        QMetaObject::invokeMethod(m_target.get(), [code] { QCoreApplication::exit(code); },
-                                  Qt::QueuedConnection);
+        m_dispatcher->dispatch([code] { QCoreApplication::exit(code); }, Dispatch::Queued);
     }
 
     void requestQuit() override { m_dispatcher->giveWay().set(); }
@@ -281,7 +206,6 @@ private:
     bool m_headless;
     std::string m_runtimeFolder;
     std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<QObject> m_target;
     // Shared with callers that may still be inside a dispatch when the system goes away.
     std::shared_ptr<Dispatcher> m_dispatcher;
     MessageBoxHandler m_previousHandler;

@@ -358,8 +358,7 @@ void AutoplayDriver::deliver(const Act& act) {
                     app.onButtonUp(right ? platform::MouseButton::Right : platform::MouseButton::Left, x, y);
                     break;
                 }
-                if (act.hasPoint)
-                    app.onMouseMove(x, y);
+                // The press carries the point; a "move" before it is the way to hover first.
                 app.onButtonDown(right ? platform::MouseButton::Right : platform::MouseButton::Left, x, y);
                 release = Release{Release::What::Button, right, 0, x, y};
                 break;

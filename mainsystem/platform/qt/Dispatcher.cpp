@@ -1,0 +1,97 @@
+#include "platform/qt/Dispatcher.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// One call handed to the window thread by a blocking dispatch. The caller may give way
+// (shut-down) before the window thread takes it; then it must never run, because it
+// refers to the caller's stack.
+struct PendingCall {
+    enum State : int { Pending, Running, Done, Abandoned };
+    std::function<void()> fn;
+    std::atomic<int> state{Pending};
+    Event done;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+void Dispatcher::detach() {
+    std::lock_guard lock(m_mutex);
+    m_detached = true;
+    m_queue.clear();
+}
+
+bool Dispatcher::post(std::function<void()> fn) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_detached)
+            return false;
+        m_queue.push_back(std::move(fn));
+        wake = !m_wakePending;
+        m_wakePending = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    return true;
+}
+
+void Dispatcher::drain() {
+    // One call per wake: a call that runs a loop of its own (a menu, a dialog) leaves the
+    // next wake to that loop, so later calls still run, and in order.
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakePending = false;
+        if (m_queue.empty())
+            return;
+        fn = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (!m_queue.empty()) {
+            m_wakePending = true;
+            QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+        }
+    }
+    fn();
+}
+
+void Dispatcher::dispatch(std::function<void()> fn, Dispatch mode) {
+    if (mode == Dispatch::Queued) {
+        post(std::move(fn));
+        return;
+    }
+    auto call = std::make_shared<PendingCall>();
+    call->fn = std::move(fn);
+    const bool posted = post([call] {
+        int expected = PendingCall::Pending;
+        if (!call->state.compare_exchange_strong(expected, PendingCall::Running))
+            return;
+        try {
+            call->fn();
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        call->state.store(PendingCall::Done);
+        call->done.set();
+    });
+    if (!posted)
+        return;
+    Event* events[] = {&m_giveWay, &call->done};
+    if (waitAny(events) == 0) {
+        int expected = PendingCall::Pending;
+        if (call->state.compare_exchange_strong(expected, PendingCall::Abandoned))
+            return;
+        // Already running on the window thread: it uses our stack, so let it finish.
+        call->done.wait();
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+}
+
+} // namespace platform
