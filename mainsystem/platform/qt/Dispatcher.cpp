@@ -1,8 +1,13 @@
 #include "platform/qt/Dispatcher.h"
 
+#include <QSocketNotifier>
+
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -21,28 +26,48 @@ struct PendingCall {
 
 } // namespace
 
+Dispatcher::Dispatcher()
+    : m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_notifier(std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read)) {
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { runOne(); });
+}
+
+Dispatcher::~Dispatcher() {
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+}
+
 void Dispatcher::detach() {
-    std::lock_guard lock(m_mutex);
-    m_detached = true;
-    m_queue.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_detached = true;
+        m_queue.clear();
+    }
+    // The notifier belongs to the window thread; a caller still inside dispatch may be
+    // the one that releases the dispatcher itself.
+    m_notifier.reset();
+}
+
+void Dispatcher::wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
 }
 
 bool Dispatcher::post(std::function<void()> fn) {
-    bool wake = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_detached)
-            return false;
-        m_queue.push_back(std::move(fn));
-        wake = !m_wakePending;
+    std::lock_guard lock(m_mutex);
+    if (m_detached)
+        return false;
+    m_queue.push_back(std::move(fn));
+    if (!m_wakePending) {
         m_wakePending = true;
+        wake();
     }
-    if (wake)
-        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
     return true;
 }
 
-void Dispatcher::drain() {
+void Dispatcher::runOne() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
     // One call per wake: a call that runs a loop of its own (a menu, a dialog) leaves the
     // next wake to that loop, so later calls still run, and in order.
     std::function<void()> fn;
@@ -55,7 +80,7 @@ void Dispatcher::drain() {
         m_queue.pop_front();
         if (!m_queue.empty()) {
             m_wakePending = true;
-            QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+            wake();
         }
     }
     fn();

@@ -271,11 +271,11 @@ TEST(SelectionWait, AcceleratorsReachTheScriptThread) {
     ASSERT_TRUE(h.startWaits());
     ASSERT_TRUE(h.waitForPlayer());
     h.app.onCommand(40001, platform::CommandSource::Accelerator); // save screen, the wait goes on
-    ASSERT_TRUE(h.waitForPlayer());
+    ASSERT_TRUE(h.waitForPlayerIn("select"));
     EXPECT_EQ(dialogs, 1);
     h.game().menuMask = menumask::Save;
     h.app.onCommand(40001, platform::CommandSource::Accelerator); // blocked
-    ASSERT_TRUE(h.waitForPlayer());
+    ASSERT_TRUE(h.waitForPlayerIn("select"));
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(h.noResultWithin(30));
     h.app.onCommand(40008, platform::CommandSource::Accelerator); // auto text on
