@@ -73,8 +73,7 @@ std::string unescape(std::string_view line) {
 }
 
 // Splits a key line; false when the line holds no key/value separator.
-bool splitKeyValue(const std::string& line, std::string_view& key, std::string_view& value) {
-    const std::string_view l = line;
+bool splitKeyValue(std::string_view l, std::string_view& key, std::string_view& value) {
     size_t start = l.find_first_not_of('\t');
     if (start == std::string_view::npos)
         return false;
@@ -157,9 +156,15 @@ ScanString IniFile::get(std::string_view section, std::string_view key) {
             continue;
         }
         if (line[0] != '\'' && inSection) {
-            const std::string unescaped = unescape(line);
+            // Most lines hold no escape: they are read in place.
+            std::string unescaped;
+            std::string_view plain = line;
+            if (line.find('\\') != std::string_view::npos) {
+                unescaped = unescape(line);
+                plain = unescaped;
+            }
             std::string_view k, v;
-            if (splitKeyValue(unescaped, k, v) && !v.empty() && namesEqual(k, key)) {
+            if (splitKeyValue(plain, k, v) && !v.empty() && namesEqual(k, key)) {
                 m_cursor = sectionStart;
                 return ScanString(v);
             }
