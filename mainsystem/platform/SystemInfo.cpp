@@ -40,6 +40,19 @@ std::string unquote(std::string_view v) {
     return out;
 }
 
+// Calls fn with each line of the text (without its line feed).
+template <typename Fn>
+void forEachLine(std::string_view text, Fn fn) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        fn(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 std::string decodeMountField(std::string_view field) {
     const auto isOct = [](char c) { return c >= '0' && c <= '7'; };
     std::string out;
@@ -81,16 +94,10 @@ uint64_t readTimeStampCounter() {
 OsRelease parseOsRelease(std::string_view text) {
     OsRelease r;
     std::string versionId;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    forEachLine(text, [&](std::string_view line) {
         size_t eq = line.find('=');
         if (eq == std::string_view::npos || line.empty() || line[0] == '#')
-            continue;
+            return;
         std::string_view key = line.substr(0, eq);
         std::string value = unquote(line.substr(eq + 1));
         if (key == "NAME")
@@ -99,7 +106,7 @@ OsRelease parseOsRelease(std::string_view text) {
             r.version = value;
         else if (key == "VERSION_ID")
             versionId = value;
-    }
+    });
     if (r.version.empty())
         r.version = versionId;
     return r;
@@ -157,25 +164,19 @@ MemoryFacts memoryFacts() {
 
 std::vector<MountEntry> parseMounts(std::string_view text) {
     std::vector<MountEntry> entries;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    forEachLine(text, [&](std::string_view line) {
         // device mountpoint type options dump pass
         size_t a = line.find(' ');
         if (a == std::string_view::npos)
-            continue;
+            return;
         size_t b = line.find(' ', a + 1);
         if (b == std::string_view::npos)
-            continue;
+            return;
         size_t c = line.find(' ', b + 1);
         std::string_view point = line.substr(a + 1, b - a - 1);
         std::string_view type = line.substr(b + 1, (c == std::string_view::npos ? line.size() : c) - b - 1);
         entries.push_back(MountEntry{decodeMountField(point), std::string(type)});
-    }
+    });
     return entries;
 }
 

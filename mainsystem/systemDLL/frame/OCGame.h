@@ -169,7 +169,10 @@ private:
     void serveLoadRequest();
     void readSystemIni();
     WaitStep handleInput(int32_t x, int32_t y, int32_t code);
-    WaitStep handleAccelerator(bool resetWheel);
+    WaitStep handleAccelerator();
+    // What the accelerators 40003, 40005, 40006 and 40008 do in a wait (the popup menu's
+    // 40013, 40015, 40016 and 40021 do the same).
+    WaitStep playerCommand(int32_t accelerator);
     WaitStep popupMenuFromWait(int32_t x, int32_t y);
     WaitStep startSkipping();
     WaitStep toggleAutoAdvance();

@@ -94,7 +94,7 @@ int32_t OCGame::selectionWait(bool wakeOnVoice, bool wakeOnEffect, bool resetWhe
             continue;
         }
         if (woke == acceleratorEvent.event()) {
-            const WaitStep step = handleAccelerator(m_resetWheel);
+            const WaitStep step = handleAccelerator();
             if (step.ended)
                 return step.result;
             continue;
@@ -249,33 +249,36 @@ void OCGame::autoAdvanceAfterDialog() {
         selection.timer.start(10);
 }
 
-OCGame::WaitStep OCGame::handleAccelerator(bool) {
+OCGame::WaitStep OCGame::playerCommand(int32_t accelerator) {
+    switch (accelerator) {
+    case 40003: // the settings dialog has closed
+        autoAdvanceAfterDialog();
+        return {};
+    case 40005:
+        return startSkipping();
+    case 40006:
+        callHook(hooks.text.openBacklog);
+        autoAdvanceAfterDialog();
+        return {};
+    case 40008:
+        return toggleAutoAdvance();
+    default:
+        return {};
+    }
+}
+
+OCGame::WaitStep OCGame::handleAccelerator() {
     const int32_t c = acceleratorCommand;
     sendUIRequest(UIRequest{4, c & 0xFFFF, {}});
     clearInput();
     acceleratorCommand = -1;
     acceleratorEvent.reset();
     WaitStep step;
-    switch (c) {
-    case 40003:
-        autoAdvanceAfterDialog();
-        break;
-    case 40005:
-        step = startSkipping();
-        break;
-    case 40006:
-        callHook(hooks.text.openBacklog);
-        autoAdvanceAfterDialog();
-        break;
-    case 40007:
+    if (c == 40007) {
         if (callHook(hooks.runtime.loadSlot99, false))
             throw loadException();
-        break;
-    case 40008:
-        step = toggleAutoAdvance();
-        break;
-    default:
-        break;
+    } else {
+        step = playerCommand(c);
     }
     acceleratorCommand = -1;
     acceleratorEvent.reset();
@@ -309,14 +312,13 @@ OCGame::WaitStep OCGame::popupMenuFromWait(int32_t x, int32_t y) {
     WaitStep step;
     switch (command) {
     case 40013:
-        autoAdvanceAfterDialog();
+        step = playerCommand(40003);
         break;
     case 40015:
-        step = startSkipping();
+        step = playerCommand(40005);
         break;
     case 40016:
-        callHook(hooks.text.openBacklog);
-        autoAdvanceAfterDialog();
+        step = playerCommand(40006);
         break;
     case 40017:
         if (callHook(hooks.runtime.loadSlot99, false))
@@ -338,7 +340,7 @@ OCGame::WaitStep OCGame::popupMenuFromWait(int32_t x, int32_t y) {
         // Returning to the menu script always leaves the wait this way.
         throw loadException();
     case 40021:
-        step = toggleAutoAdvance();
+        step = playerCommand(40008);
         break;
     case 40022:
         step = toggleMessageWindow();
