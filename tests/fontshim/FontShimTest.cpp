@@ -23,6 +23,13 @@
 
 namespace fs = std::filesystem;
 
+// Sanitizer builds: fontconfig 2.14 leaks a little while it loads its default configuration,
+// which Qt's font database does once when the font chooser lists the families. Full stacks
+// are needed to see that frame below fontconfig's own, which have no frame pointers.
+#define VN_SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used)) const char*
+VN_SANITIZER_HOOK __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+VN_SANITIZER_HOOK __lsan_default_suppressions() { return "leak:FcInitLoadConfigAndFonts\n"; }
+
 namespace {
 
 using platform::CommandEvent;
@@ -189,6 +196,18 @@ TEST_F(FontShim, FontIniGivesTheFaceAndTheJapaneseReplacement) {
     EXPECT_EQ(vnPlatformFont(font.get())->logical().charSet, 128);
     EXPECT_EQ(vnPlatformFont(font.get())->codePage(), 932);
     EXPECT_EQ(vnPlatformFont(font.get())->family(), "IPAGothic");
+
+    // Japanese data: the ANSI code page is CP932 and so is font.ini.
+    platform::setAnsiCodePage(932);
+    writeIni("[FONT]\r\nFONT_name=" + platform::fromUtf8("ＭＳ Ｐゴシック", 932) +
+             "\r\nFONT_charset=128\r\n");
+    load();
+    FontPtr japanese(CreateFontIndirect(&lf));
+    ASSERT_TRUE(japanese);
+    EXPECT_EQ(vnPlatformFont(japanese.get())->family(), "IPAPGothic");
+    EXPECT_EQ(vnPlatformFont(japanese.get())->codePage(), 932);
+    EXPECT_TRUE(vnPlatformFont(japanese.get())->glyph(0x82A0, platform::GlyphFormat::Gray17));
+    platform::setAnsiCodePage(936);
 }
 
 TEST(FontIni, WritingChangesOnlyTheKeysLine) {
