@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kFilePage = 0;
-constexpr int kTextPage = 1;
 constexpr int kAboutPage = 2;
 constexpr const char* kCodePageKey = "textCodePage";
 
@@ -59,6 +57,18 @@ QLineEdit* digestBox(const char* name) {
     box->setObjectName(name);
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('0'))));
+    return box;
+}
+
+// A caption line, then the digest box with its length label beside it.
+QLineEdit* addDigestRow(QVBoxLayout* layout, const QString& caption, const char* boxName,
+                        const char* lengthName) {
+    layout->addWidget(new QLabel(caption));
+    auto* row = new QHBoxLayout;
+    QLineEdit* box = digestBox(boxName);
+    row->addWidget(box, 1);
+    row->addWidget(lengthLabel(box, lengthName));
+    layout->addLayout(row);
     return box;
 }
 
@@ -164,19 +174,10 @@ QWidget* TForm1::buildFilePage() {
     timeRow->addStretch(1);
     layout->addLayout(timeRow);
 
-    layout->addWidget(new QLabel(QStringLiteral("计算出的MD5值：[摘要]")));
-    auto* resultRow = new QHBoxLayout;
-    m_resultBox = digestBox("resultBox");
-    resultRow->addWidget(m_resultBox, 1);
-    resultRow->addWidget(lengthLabel(m_resultBox, "resultLength"));
-    layout->addLayout(resultRow);
-
-    layout->addWidget(new QLabel(QStringLiteral("正确的MD5值：[摘要]")));
-    auto* expectedRow = new QHBoxLayout;
-    m_expectedBox = digestBox("expectedBox");
-    expectedRow->addWidget(m_expectedBox, 1);
-    expectedRow->addWidget(lengthLabel(m_expectedBox, "expectedLength"));
-    layout->addLayout(expectedRow);
+    m_resultBox = addDigestRow(layout, QStringLiteral("计算出的MD5值：[摘要]"), "resultBox",
+                               "resultLength");
+    m_expectedBox = addDigestRow(layout, QStringLiteral("正确的MD5值：[摘要]"), "expectedBox",
+                                 "expectedLength");
     layout->addStretch(1);
     return page;
 }
