@@ -140,7 +140,7 @@ int pakList(const std::vector<std::string>& args) {
     }
     bool whole = reportTruncation(args[0], *a);
     if (outside > 0)
-        std::fprintf(stderr, "vntool: %s: %zu members lie past the end of the file\n", args[0].c_str(), outside);
+        std::fprintf(stderr, "vntool: %s: members past the end of the file: %zu\n", args[0].c_str(), outside);
     return whole && outside == 0 ? 0 : 1;
 }
 
