@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,23 +52,49 @@ struct DirEntry {
     unsigned char type = DT_UNKNOWN;
 };
 
-// The entries of a host folder in the enumeration order (on the UTF-8 names, which for the
-// ASCII names of game data is the same as on their code-page form).
-std::vector<DirEntry> listDirectory(const std::string& dir) {
+// The listings a FolderListingScope keeps for its thread.
+struct ListingMemo {
+    int depth = 0;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<DirEntry>>> folders;
+};
+thread_local ListingMemo t_memo;
+
+// One pass of getdents64 over the folder (opendir would add an fstat and a large allocation
+// to every listing, and folders are listed at every open).
+std::vector<DirEntry> readDirectory(const std::string& dir) {
     std::vector<DirEntry> entries;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return entries;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        entries.push_back(DirEntry{std::string(n), e->d_type});
+    alignas(8) char buffer[16384];
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            std::string_view name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            entries.push_back(DirEntry{std::string(name), e->d_type});
+        }
     }
-    ::closedir(d);
+    ::close(fd);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return nameLess(a.name, b.name); });
     return entries;
+}
+
+// The entries of a host folder in the enumeration order (on the UTF-8 names, which for the
+// ASCII names of game data is the same as on their code-page form).
+std::shared_ptr<const std::vector<DirEntry>> listDirectory(const std::string& dir) {
+    if (t_memo.depth == 0)
+        return std::make_shared<const std::vector<DirEntry>>(readDirectory(dir));
+    auto& slot = t_memo.folders[dir];
+    if (!slot)
+        slot = std::make_shared<const std::vector<DirEntry>>(readDirectory(dir));
+    return slot;
 }
 
 bool entryIsDirectory(const std::string& folder, const DirEntry& e) {
@@ -182,56 +211,88 @@ size_t lastSeparator(std::string_view name) {
     return last;
 }
 
-std::string hostPath(std::string_view name) {
+namespace {
+
+// The host path of an engine name; complete tells whether every component exists.
+std::string resolve(std::string_view name, bool& complete) {
+    complete = false;
     std::string direct = toHostSyntax(name);
     if (direct.empty())
         return ".";
     // Where the name exists as written, every component is its exact spelling.
     struct stat st{};
-    if (statPath(direct, st))
+    if (statPath(direct, st)) {
+        complete = true;
         return direct;
+    }
     bool absolute = false;
     std::vector<std::string> parts = components(direct, absolute);
     std::string path = absolute ? "/" : "";
     bool resolving = true;
+    bool asWritten = true; // path is still a prefix of direct, spelt as written
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         std::string next = path + part;
         if (resolving && part != "." && part != "..") {
-            if (!statPath(next, st)) {
+            // The last component spelt as written was the direct path: it is known missing.
+            bool known = asWritten && i + 1 == parts.size();
+            if (known || !statPath(next, st)) {
                 std::string found;
-                for (const DirEntry& entry : listDirectory(path.empty() ? "." : path)) {
+                const auto listing = listDirectory(path.empty() ? "." : path);
+                for (const DirEntry& entry : *listing) {
                     if (equalNoCase(entry.name, part)) {
                         found = entry.name;
                         break;
                     }
                 }
-                if (found.empty())
+                if (found.empty()) {
                     resolving = false;
-                else
+                } else {
+                    asWritten = asWritten && found == part;
                     next = path + found;
+                }
             }
         }
         path = next;
         if (i + 1 < parts.size())
             path += '/';
     }
+    complete = resolving;
     return path.empty() ? std::string(".") : path;
 }
 
+} // namespace
+
+FolderListingScope::FolderListingScope() { ++t_memo.depth; }
+
+FolderListingScope::~FolderListingScope() {
+    if (--t_memo.depth == 0)
+        t_memo.folders.clear();
+}
+
+std::string hostPath(std::string_view name) {
+    bool complete = false;
+    return resolve(name, complete);
+}
+
 bool fileExists(std::string_view name) {
-    struct stat st{};
-    return !name.empty() && statPath(hostPath(name), st);
+    bool complete = false;
+    resolve(name, complete); // every component was seen on disk
+    return !name.empty() && complete;
 }
 
 bool isDirectory(std::string_view name) {
     struct stat st{};
-    return !name.empty() && statPath(hostPath(name), st) && S_ISDIR(st.st_mode);
+    bool complete = false;
+    std::string path = resolve(name, complete);
+    return !name.empty() && complete && statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool isRegularFile(std::string_view name) {
     struct stat st{};
-    return !name.empty() && statPath(hostPath(name), st) && !S_ISDIR(st.st_mode);
+    bool complete = false;
+    std::string path = resolve(name, complete);
+    return !name.empty() && complete && statPath(path, st) && !S_ISDIR(st.st_mode);
 }
 
 bool createDirectories(std::string_view name) {
@@ -277,7 +338,8 @@ std::vector<FoundFile> findFilesIn(const std::string& hostFolder, std::string_vi
     std::vector<FoundFile> found;
     const std::string& dir = hostFolder.empty() ? std::string(".") : hostFolder;
     const bool here = dir == ".";
-    for (const DirEntry& entry : listDirectory(dir)) {
+    const auto listing = listDirectory(dir);
+    for (const DirEntry& entry : *listing) {
         std::string name = isAscii(entry.name) ? entry.name : fromUtf8(entry.name);
         if (!wildcardMatch(mask, name))
             continue;
@@ -296,7 +358,11 @@ std::vector<FoundFile> findFiles(std::string_view pattern) {
     if (slash == std::string_view::npos)
         return findFilesIn(".", pattern);
     std::string_view folder = slash == 0 ? pattern.substr(0, 1) : pattern.substr(0, slash);
-    return findFilesIn(hostPath(folder), pattern.substr(slash + 1));
+    bool complete = false;
+    std::string dir = resolve(folder, complete);
+    if (!complete)
+        return {};
+    return findFilesIn(dir, pattern.substr(slash + 1));
 }
 
 std::vector<std::string> opticalMountPoints(const std::string& mountTable) {

@@ -64,6 +64,19 @@ bool nameLess(std::string_view a, std::string_view b);
 // trail byte 0x5C of a double-byte character is not one); npos when there is none.
 size_t lastSeparator(std::string_view name);
 
+// A folder is often listed several times within one engine operation (a name resolved
+// component by component, then the archives of the same folder enumerated). While a scope
+// lives on a thread, each folder is read from disk once and its listing reused; scopes nest,
+// and the listings are dropped when the outermost ends. Outside a scope every call reads the
+// disk. Keep scopes short: a listing does not see files created while it is held.
+class FolderListingScope {
+public:
+    FolderListingScope();
+    ~FolderListingScope();
+    FolderListingScope(const FolderListingScope&) = delete;
+    FolderListingScope& operator=(const FolderListingScope&) = delete;
+};
+
 // Mount points (host paths) of mounted optical media, the file system types iso9660 and
 // udf, read from a mount table in the /proc/self/mounts form, in descending byte order of
 // the path. An unreadable table gives an empty list.

@@ -144,18 +144,22 @@ bool same(const Slot& s, const struct stat& st, int codePage) {
 
 } // namespace
 
+std::shared_ptr<const ArchiveIndex> peek(const std::string& hostPath, const struct stat& st) {
+    const int codePage = platform::ansiCodePage();
+    std::lock_guard lock(g_mutex);
+    auto it = g_slots.find(hostPath);
+    if (it == g_slots.end() || !same(it->second, st, codePage))
+        return nullptr;
+    it->second.lastUse = ++g_clock;
+    if (it->second.corrupt)
+        throwInflateFailure();
+    return it->second.index;
+}
+
 std::shared_ptr<const ArchiveIndex> get(const std::string& hostPath, const struct stat& st, FILE* file) {
     const int codePage = platform::ansiCodePage();
-    {
-        std::lock_guard lock(g_mutex);
-        auto it = g_slots.find(hostPath);
-        if (it != g_slots.end() && same(it->second, st, codePage)) {
-            it->second.lastUse = ++g_clock;
-            if (it->second.corrupt)
-                throwInflateFailure();
-            return it->second.index;
-        }
-    }
+    if (auto index = peek(hostPath, st))
+        return index;
     // Read outside the lock: other threads keep finding their members meanwhile.
     Slot slot;
     slot.size = st.st_size;

@@ -4,9 +4,11 @@
 // name) in logarithmic time, and the process-wide cache of such indexes.
 //
 // The cache is keyed by the archive's host path and checked against its size, modification
-// time and file identity at every use, so a changed archive is read again at the next open.
-// Nothing else changes: archives are still found by enumerating their folder at every open
-// and tried in the same order.
+// time (nanoseconds), file identity (device, inode) and the code page at every use, so a
+// changed archive is read again at the next open. A rewrite that keeps the size and the inode
+// within one tick of the file system's clock goes unseen until the time moves on; game
+// archives are not rewritten while they are played. Nothing else changes: archives are still
+// found by enumerating their folder at every open and tried in the same order.
 #include "resource/ArchiveFormat.h"
 
 #include <memory>
@@ -65,9 +67,14 @@ private:
 
 namespace archivecache {
 
-// The cached index of the archive at hostPath, read now when it is not cached or when the
-// file changed since (st is the archive's fstat). Raises like ArchiveIndex::read.
+// The cached index of the archive at hostPath (relative paths are fine: the identity check
+// tells apart two archives of one relative name), read now from file when it is not cached
+// or when the file changed since (st is the archive's fstat). Raises like ArchiveIndex::read.
 std::shared_ptr<const ArchiveIndex> get(const std::string& hostPath, const struct stat& st, FILE* file);
+
+// The cached index when it is there and still describes the file st was taken of; null
+// otherwise. Raises when the cached archive's index did not inflate.
+std::shared_ptr<const ArchiveIndex> peek(const std::string& hostPath, const struct stat& st);
 
 // On by default; off restores the plain linear scan of every index at every open.
 void setEnabled(bool on);

@@ -51,6 +51,7 @@ bool openPicture(ResourceStream& stream, std::string_view folder, std::string_vi
 }
 
 bool listCandidates(std::string_view pattern, std::vector<ScanString>& list) {
+    platform::FolderListingScope listings;
     const size_t before = list.size();
     size_t separator = platform::lastSeparator(pattern);
     std::string_view folder = separator == std::string_view::npos ? std::string_view() : pattern.substr(0, separator);
@@ -62,7 +63,7 @@ bool listCandidates(std::string_view pattern, std::vector<ScanString>& list) {
     if (list.size() > before)
         return true;
     std::string_view prefix = pattern.substr(0, pattern.find('*'));
-    if (ResourceStream::listMembers(HostFolder{platform::hostCurrentDirectory()}, prefix, list))
+    if (ResourceStream::listMembers(HostFolder{"."}, prefix, list))
         return true;
     for (const ScanString& dataFolder : dataFolders()) {
         if (ResourceStream::listMembers(dataFolder, prefix, list))

@@ -74,14 +74,19 @@ std::optional<std::string> existingFolder(std::string_view folder) {
 
 namespace {
 
-// The archives of a folder in the order they are tried.
-std::vector<platform::FoundFile> archivesIn(const std::string& hostFolder) {
-    std::vector<platform::FoundFile> archives = platform::findFilesIn(hostFolder, "*.pak");
-    std::erase_if(archives, [](const platform::FoundFile& f) { return f.isDirectory; });
+// The archives of a folder in the order they are tried (host paths). The index cache knows
+// an archive by this path and checks the file's identity, size and time at every use, so a
+// relative path stays correct when the current folder changes.
+std::vector<std::string> archivesIn(const std::string& hostFolder) {
+    std::vector<std::string> archives;
+    for (platform::FoundFile& f : platform::findFilesIn(hostFolder, "*.pak")) {
+        if (!f.isDirectory)
+            archives.push_back(std::move(f.hostPath));
+    }
     return archives;
 }
 
-// Opens one archive for an index walk; empty when it cannot be read as a file.
+// Opens one archive for reading; empty when it cannot be read as a file. st: its fstat.
 FileHandle openArchive(const std::string& path, struct stat& st) {
     FileHandle f(std::fopen(path.c_str(), "rb"));
     if (f && (::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)))
@@ -89,33 +94,31 @@ FileHandle openArchive(const std::string& path, struct stat& st) {
     return f;
 }
 
-// Calls found(entry) for every entry of the archive whose name begins with wanted, in index
-// order, until it answers false; through the cache when it is on, else by the linear scan.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The cached index of an archive, checked against a stat of its path. The file is opened
+// (into file) only when the index has to be read. Null when the archive is not a readable file.
+std::shared_ptr<const ArchiveIndex> cachedIndex(const std::string& path, FileHandle& file, struct stat& st) {
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    if (auto index = archivecache::peek(path, st))
+        return index;
+    file = openArchive(path, st);
+    if (!file)
+        return nullptr;
+    return archivecache::get(path, st, file.get());
+}
+
+// The linear walk of an archive's index: found(entry) for each entry whose name begins with
+// wanted, in index order, until it answers false.
 template <typename Found>
-void matchEntries(const std::string& path, const struct stat& st, FILE* file, std::string_view wanted,
-                  ArchiveHeader& header, bool all, Found found) {
+void scanMatches(FILE* file, const struct stat& st, std::string_view wanted, ArchiveHeader& header, Found found) {
     const int codePage = platform::ansiCodePage();
-    if (archivecache::enabled()) {
-        std::shared_ptr<const ArchiveIndex> index = archivecache::get(path, st, file);
-        header = index->header();
-        if (!all) {
-            size_t i = index->findFirst(wanted);
-            if (i != ArchiveIndex::npos)
-                found(index->raw(i));
-            return;
-        }
-        std::vector<size_t> hits;
-        index->findAll(wanted, hits);
-        for (size_t i : hits) {
-            if (!found(index->raw(i)))
-                return;
-        }
-        return;
-    }
     scanArchive(file, static_cast<uint64_t>(st.st_size), header, [&](const RawEntry& e) {
-        if (!namePrefixMatches(e.name, wanted, codePage))
-            return true;
-        return found(e) && all;
+        return !namePrefixMatches(e.name, wanted, codePage) || found(e);
     });
 }
 
@@ -147,6 +150,7 @@ void ResourceStream::close() {
     m_position = 0;
     m_memberBase = 0;
     m_available = 0;
+    m_seekPending = false;
 }
 
 void ResourceStream::openMemory(std::vector<uint8_t> bytes, std::string_view resolvedName) {
@@ -185,6 +189,10 @@ bool ResourceStream::open(std::string_view name, uint32_t flags) {
 
 bool ResourceStream::tryOpen(std::string_view name, uint32_t flags) {
     const char* mode = cMode(flags);
+    // A read looks at the same folders several times; a write must see what it creates.
+    std::optional<platform::FolderListingScope> listings;
+    if (!writes(flags))
+        listings.emplace();
     if (name.find('*') != std::string_view::npos) {
         std::string_view folder = folderPart(name);
         for (const platform::FoundFile& f : platform::findFiles(name)) {
@@ -219,7 +227,7 @@ bool ResourceStream::tryOpen(std::string_view name, uint32_t flags) {
 }
 
 bool ResourceStream::searchArchives(std::string_view name, uint32_t flags) {
-    if (findMember(HostFolder{platform::hostCurrentDirectory()}, name))
+    if (findMember(HostFolder{"."}, name))
         return true;
     if (flags & OpenCurrentFolderOnly)
         return false;
@@ -239,23 +247,47 @@ bool ResourceStream::findMember(std::string_view folder, std::string_view name) 
 bool ResourceStream::findMember(const HostFolder& folder, std::string_view name) {
     close();
     const std::string wanted = normaliseMemberName(name, platform::ansiCodePage());
-    for (const platform::FoundFile& archive : archivesIn(folder.path)) {
+    for (const std::string& archive : archivesIn(folder.path)) {
+        FileHandle file;
         struct stat st{};
-        FileHandle file = openArchive(archive.hostPath, st);
-        if (!file)
+        if (!archivecache::enabled()) {
+            file = openArchive(archive, st);
+            if (!file)
+                continue;
+            ArchiveHeader header;
+            std::optional<RawEntry> match;
+            std::string matchName; // the scan's names live only as long as the scan
+            scanMatches(file.get(), st, wanted, header, [&](const RawEntry& e) {
+                match = e;
+                matchName = e.name;
+                return false;
+            });
+            if (!match)
+                continue;
+            match->name = matchName;
+            return openMember(file.release(), static_cast<uint64_t>(st.st_size), header, *match);
+        }
+        std::shared_ptr<const ArchiveIndex> index = cachedIndex(archive, file, st);
+        if (!index)
             continue;
-        ArchiveHeader header;
-        std::optional<RawEntry> match;
-        std::string matchName; // the scan's names live only as long as the scan
-        matchEntries(archive.hostPath, st, file.get(), wanted, header, false, [&](const RawEntry& e) {
-            match = e;
-            matchName = e.name;
-            return false;
-        });
-        if (!match)
+        size_t i = index->findFirst(wanted);
+        if (i == ArchiveIndex::npos)
             continue;
-        match->name = matchName;
-        return openMember(file.release(), static_cast<uint64_t>(st.st_size), header, *match);
+        if (!file) {
+            struct stat now{};
+            file = openArchive(archive, now);
+            if (!file)
+                continue;
+            if (!sameFile(now, st)) {
+                // Replaced between the look at its name and the open: read what was opened.
+                st = now;
+                index = archivecache::get(archive, st, file.get());
+                i = index->findFirst(wanted);
+                if (i == ArchiveIndex::npos)
+                    continue;
+            }
+        }
+        return openMember(file.release(), static_cast<uint64_t>(st.st_size), index->header(), index->raw(i));
     }
     return false;
 }
@@ -274,9 +306,11 @@ bool ResourceStream::openMember(FILE* file, uint64_t fileSize, const ArchiveHead
     m_memberBase = static_cast<int64_t>(base);
     m_available = base >= fileSize ? 0 : std::min<uint64_t>(e.size, fileSize - base);
     m_position = 0;
-    fseeko(m_file, static_cast<off_t>(base), SEEK_SET);
-    if (!m_compressed)
+    if (!m_compressed) {
+        m_seekPending = true;
         return true;
+    }
+    fseeko(m_file, static_cast<off_t>(base), SEEK_SET);
     try {
         // A member cannot inflate to more than its stored bytes allow: no larger buffer.
         uint64_t stored = base >= fileSize ? 0 : std::min<uint64_t>(m_entry.storedSize, fileSize - base);
@@ -301,20 +335,30 @@ bool ResourceStream::listMembers(std::string_view folder, std::string_view prefi
 
 bool ResourceStream::listMembers(const HostFolder& folder, std::string_view prefix, std::vector<ScanString>& list) {
     const std::string wanted = normaliseMemberName(prefix, platform::ansiCodePage());
-    bool any = false;
-    for (const platform::FoundFile& archive : archivesIn(folder.path)) {
+    const size_t before = list.size();
+    std::vector<size_t> hits;
+    for (const std::string& archive : archivesIn(folder.path)) {
+        FileHandle file;
         struct stat st{};
-        FileHandle file = openArchive(archive.hostPath, st);
-        if (!file)
+        if (!archivecache::enabled()) {
+            file = openArchive(archive, st);
+            if (!file)
+                continue;
+            ArchiveHeader header;
+            scanMatches(file.get(), st, wanted, header, [&](const RawEntry& e) {
+                list.emplace_back(e.name);
+                return true;
+            });
             continue;
-        ArchiveHeader header;
-        matchEntries(archive.hostPath, st, file.get(), wanted, header, true, [&](const RawEntry& e) {
-            list.emplace_back(e.name);
-            any = true;
-            return true;
-        });
+        }
+        std::shared_ptr<const ArchiveIndex> index = cachedIndex(archive, file, st);
+        if (!index)
+            continue;
+        index->findAll(wanted, hits);
+        for (size_t i : hits)
+            list.emplace_back(index->name(i));
     }
-    return any;
+    return list.size() > before;
 }
 
 uint64_t ResourceStream::remaining() {
@@ -339,8 +383,13 @@ size_t ResourceStream::read(void* destination, size_t count) {
     }
     if (!m_file)
         return 0;
-    if (m_inArchive)
+    if (m_inArchive) {
         count = static_cast<size_t>(std::min<uint64_t>(count, remaining()));
+        if (m_seekPending && count > 0) {
+            fseeko(m_file, static_cast<off_t>(m_memberBase + m_position), SEEK_SET);
+            m_seekPending = false;
+        }
+    }
     size_t n = count > 0 ? std::fread(destination, 1, count, m_file) : 0;
     m_position += static_cast<int64_t>(n);
     return n;
@@ -386,7 +435,7 @@ void ResourceStream::seek(int64_t offset, SeekOrigin origin) {
             m_position = static_cast<int64_t>(m_entry.size) - offset;
             break;
         }
-        fseeko(m_file, static_cast<off_t>(m_memberBase + m_position), SEEK_SET);
+        m_seekPending = true; // placed at member base + position when next read
         return;
     }
     int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;

@@ -109,6 +109,7 @@ private:
     ArchiveEntry m_entry;
     int64_t m_memberBase = 0;
     uint64_t m_available = 0; // bytes of an uncompressed member the archive file really holds
+    bool m_seekPending = false; // the archive handle is placed at member base + position at the next read
     bool m_memoryMode = false;
     std::vector<uint8_t> m_buffer;
 };
