@@ -47,8 +47,13 @@ public:
     ResourceStream(const ResourceStream&) = delete;
     ResourceStream& operator=(const ResourceStream&) = delete;
 
-    // Plain file first, then archives (see the .cpp). On failure the missing-file prompt may
-    // ask the player (Retry repeats, Ignore fails, Abort raises OCErrorException).
+    // A name with "*" opens the first file the disk enumerates for it (folders skipped); any
+    // other name opens when it exists on disk, or always in write and append mode (missing
+    // folders are created). Otherwise the archives of the current folder and then, unless
+    // OpenCurrentFolderOnly, of each data folder are searched (a wildcard name by its text up
+    // to the first "*"). When nothing opens while the missing-file prompt is on, or when
+    // writing, the player is asked "  文件夹 %s 打开失败。": Retry repeats, Ignore fails,
+    // Abort raises OCErrorException "  文件夹 %s 无法打开。". A name ends at a NUL byte.
     [[nodiscard]] bool open(std::string_view name, uint32_t flags = OpenRead);
     // Memory mode over the given bytes (the stream owns them).
     void openMemory(std::vector<uint8_t> bytes, std::string_view resolvedName = {});
