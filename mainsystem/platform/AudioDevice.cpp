@@ -18,8 +18,6 @@ bool isPlayableFormat(const PcmFormat& format) {
 
 namespace {
 
-constexpr uint64_t OneFrame = uint64_t(1) << 32; // cursors are frames in 32.32 fixed point
-
 int32_t gainFor(int32_t attenuation) {
     if (attenuation <= -10000)
         return 0;
@@ -40,7 +38,10 @@ struct AudioBuffer::State {
     bool playing = false;
     bool looping = false;
     bool startPending = false; // the frame under the cursor has not been announced yet
-    uint64_t cursor = 0;
+    // The play cursor: a frame, and how far towards the next one it is, in units of
+    // 1/output-rate. Exact for every pair of rates, so cursors never drift.
+    uint32_t frame = 0;
+    uint32_t phase = 0;
     int32_t volume = 0;
     int32_t gain = 65536;
     std::vector<std::pair<uint32_t, Event*>> notify; // frame index, event
@@ -95,24 +96,35 @@ inline void frameAt(const uint8_t* data, uint32_t frame, int32_t& left, int32_t&
     }
 }
 
+// How a cursor moves per output frame: `whole` frames and `rem`/`out` of one more.
+struct Step {
+    uint32_t whole;
+    uint32_t rem;
+    uint32_t out;
+    uint64_t fraction15; // phase * fraction15 >> 32 is the phase in 1/32768 of a frame
+
+    Step(uint32_t sourceRate, uint32_t outputRate)
+        : whole(sourceRate / outputRate), rem(sourceRate % outputRate), out(outputRate),
+          fraction15((uint64_t(1) << 47) / outputRate) {}
+};
+
 // Adds the buffer's frames, resampled by linear interpolation, into the stereo
 // accumulator. Answers how many output frames it produced (fewer when a buffer that plays
 // once reaches its end).
 template <int Bits, int Channels>
-size_t mixBuffer(AudioBuffer::State& b, int32_t* acc, size_t frames, uint64_t step) {
+size_t mixBuffer(AudioBuffer::State& b, int32_t* acc, size_t frames, const Step& step) {
     const uint8_t* data = b.bytes();
     const uint32_t n = b.frames;
-    const uint64_t end = uint64_t(n) << 32;
     const int32_t gain = b.gain;
-    uint64_t pos = b.cursor;
+    uint32_t index = b.frame;
+    uint32_t phase = b.phase;
     size_t i = 0;
     for (; i < frames; ++i) {
-        uint32_t index = static_cast<uint32_t>(pos >> 32);
         int32_t left, right;
         frameAt<Bits, Channels>(data, index, left, right);
-        if (step != OneFrame) {
-            int32_t frac = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17); // 15 bits
-            uint32_t next = index + 1 < n ? index + 1 : (b.looping ? 0 : index);
+        if (phase != 0) {
+            const auto frac = static_cast<int32_t>((uint64_t(phase) * step.fraction15) >> 32);
+            const uint32_t next = index + 1 < n ? index + 1 : (b.looping ? 0 : index);
             int32_t left1, right1;
             frameAt<Bits, Channels>(data, next, left1, right1);
             left += ((left1 - left) * frac) >> 15;
@@ -120,19 +132,26 @@ size_t mixBuffer(AudioBuffer::State& b, int32_t* acc, size_t frames, uint64_t st
         }
         acc[2 * i] += (left * gain) >> 16;
         acc[2 * i + 1] += (right * gain) >> 16;
-        pos += step;
-        if (pos >= end) {
+        index += step.whole;
+        phase += step.rem;
+        if (phase >= step.out) {
+            phase -= step.out;
+            ++index;
+        }
+        if (index >= n) {
             if (!b.looping) {
                 ++i;
                 break;
             }
-            pos %= end;
+            index %= n;
         }
     }
+    b.frame = index;
+    b.phase = phase;
     return i;
 }
 
-using MixFn = size_t (*)(AudioBuffer::State&, int32_t*, size_t, uint64_t);
+using MixFn = size_t (*)(AudioBuffer::State&, int32_t*, size_t, const Step&);
 
 MixFn mixFunctionFor(const PcmFormat& f) {
     if (f.bits == 16)
@@ -148,21 +167,18 @@ void AudioDevice::Core::render(int16_t* out, size_t frames) {
     for (AudioBuffer::State* b : buffers) {
         if (!b->playing)
             continue;
-        const uint64_t step = (uint64_t(b->format.rate) << 32) / rate;
-        const uint64_t ringEnd = uint64_t(b->frames) << 32;
-        const uint64_t startCursor = b->cursor;
-        const uint32_t startFrame = static_cast<uint32_t>(startCursor >> 32);
+        const Step step(b->format.rate, rate);
+        const uint32_t startFrame = b->frame;
+        const uint32_t startPhase = b->phase;
         size_t produced = mixFunctionFor(b->format)(*b, mix.data(), frames, step);
-        const uint64_t endCursor = startCursor + step * produced;
         // Frames that started to play during this call: those the cursor moved onto, and
         // the one under it when playback (re)started.
-        uint64_t advanced = ((startCursor & 0xFFFFFFFFu) + step * produced) >> 32;
-        if (!b->looping && endCursor >= ringEnd) {
+        uint64_t advanced = uint64_t(step.whole) * produced + (startPhase + uint64_t(step.rem) * produced) / rate;
+        if (!b->looping && startFrame + advanced >= b->frames) {
             b->playing = false;
-            b->cursor = 0;
-            advanced = std::min<uint64_t>(advanced, b->frames - 1 - startFrame);
-        } else {
-            b->cursor = endCursor % ringEnd;
+            b->frame = 0;
+            b->phase = 0;
+            advanced = b->frames - 1 - startFrame;
         }
         for (auto& [frame, event] : b->notify) {
             uint64_t distance = (uint64_t(frame) + b->frames - startFrame) % b->frames;
@@ -271,6 +287,8 @@ void AudioDevice::watch() {
         {
             std::lock_guard lock(core.mutex);
             core.rate = fresh->rate();
+            for (AudioBuffer::State* b : core.buffers)
+                b->phase = 0; // measured in the old rate's units
         }
         {
             std::lock_guard lock(core.outputMutex);
@@ -442,13 +460,14 @@ bool AudioBuffer::playing() const {
 
 uint32_t AudioBuffer::position() const {
     std::lock_guard lock(m_core->mutex);
-    return static_cast<uint32_t>(m_state->cursor >> 32) * m_state->format.blockAlign();
+    return m_state->frame * m_state->format.blockAlign();
 }
 
 void AudioBuffer::setPosition(uint32_t byteOffset) {
     std::lock_guard lock(m_core->mutex);
     uint32_t frame = (byteOffset / m_state->format.blockAlign()) % m_state->frames;
-    m_state->cursor = uint64_t(frame) << 32;
+    m_state->frame = frame;
+    m_state->phase = 0;
     m_state->startPending = true;
 }
 

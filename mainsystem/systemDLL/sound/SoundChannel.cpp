@@ -83,6 +83,7 @@ bool SoundChannel::open(std::string_view name, uint32_t flags) {
             throw;
         }
         m_name = chosen;
+        m_requested = name;
         m_level = 100;
         applyVolume();
         // Commands left from before this open mean nothing to the new sound.
@@ -184,11 +185,13 @@ void SoundChannel::shutdown() {
     m_finished.set();
 }
 
-bool SoundChannel::takeEndNotification() {
+bool SoundChannel::takeEndNotification(ScanString& requestedName, uint32_t& flags) {
     std::lock_guard lock(m_mutex);
     if (m_endPosted == 0 || m_endPosted != m_generation || !m_buffer)
         return false;
     m_endPosted = 0;
+    requestedName = m_requested;
+    flags = m_flags;
     return true;
 }
 
@@ -343,10 +346,12 @@ void SoundChannel::endOnError(const OCErrorException& error) {
 
 SoundChannel::Step SoundChannel::runLoop() {
     for (;;) {
-        int timeout;
+        // A fade ticks every 100 ms on its own schedule, whatever else wakes the loop.
+        int timeout = platform::WaitInfinite;
         {
             std::lock_guard lock(m_mutex);
-            timeout = m_fade != FadeDirection::None ? FadeTickMs : platform::WaitInfinite;
+            if (m_fade != FadeDirection::None)
+                timeout = std::max(0, static_cast<int32_t>(m_nextTick - m_context.audio->nowMs()));
         }
         int which = m_context.audio->waitAny({&m_quit, &m_command, &m_half0, &m_half1}, timeout);
         std::unique_lock lock(m_mutex);
@@ -373,8 +378,13 @@ SoundChannel::Step SoundChannel::runLoop() {
             step = fillHalf(0);
             break;
         default:
-            if (m_fade != FadeDirection::None)
+            if (m_fade != FadeDirection::None) {
+                const uint32_t now = m_context.audio->nowMs();
+                m_nextTick += FadeTickMs;
+                if (static_cast<int32_t>(m_nextTick - now) <= 0)
+                    m_nextTick = now + FadeTickMs; // fell behind: do not tick in a burst
                 step = fadeTick();
+            }
             break;
         }
         if (step != Step::Continue)
@@ -466,6 +476,7 @@ void SoundChannel::beginFade(FadeDirection direction, int ms, bool fromZero) {
     }
     m_fade = direction;
     m_fadeMs = ms;
+    m_nextTick = now + FadeTickMs;
     applyVolume();
 }
 

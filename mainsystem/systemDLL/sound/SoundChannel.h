@@ -64,8 +64,9 @@ public:
     // Ends the worker and releases everything; the channel opens nothing afterwards.
     void shutdown();
 
-    // True once when the end notification posted for the current open is still due.
-    bool takeEndNotification();
+    // True once when the end notification posted for the current open is still due; gives
+    // the name and flags that open was asked with.
+    bool takeEndNotification(ScanString& requestedName, uint32_t& flags);
 
     int index() const { return m_index; }
     uint32_t flags() const;
@@ -119,7 +120,8 @@ private:
     int m_commandArgument = 0;
 
     uint32_t m_flags = 0;
-    ScanString m_name;
+    ScanString m_name;      // what was opened (the pick of a random open)
+    ScanString m_requested; // what open was asked for
     ScanString m_pattern;
     std::vector<ScanString> m_candidates;
     uint64_t m_generation = 0;
@@ -140,6 +142,7 @@ private:
     int32_t m_attenuation = 0;
     FadeDirection m_fade = FadeDirection::None;
     uint32_t m_fadeStart = 0;
+    uint32_t m_nextTick = 0;
     int m_fadeMs = 0;
 };
 

@@ -39,6 +39,10 @@ struct SoundDevice::Notifier {
         queue.push_back(channel);
         wake.set();
     }
+    bool idle() {
+        std::lock_guard lock(mutex);
+        return queue.empty() && !busy;
+    }
     void run(SoundDevice& device) {
         while (platform::waitAny({&quit, &wake}) == 1) {
             int channel;
@@ -50,13 +54,17 @@ struct SoundDevice::Notifier {
                 }
                 channel = queue.front();
                 queue.pop_front();
+                busy = true;
             }
             device.endNotification(channel);
+            std::lock_guard lock(mutex);
+            busy = false;
         }
     }
 
     std::mutex mutex;
     std::deque<int> queue;
+    bool busy = false;
     platform::Event wake;
     platform::Event quit;
     std::thread thread;
@@ -154,9 +162,11 @@ void SoundDevice::endNotification(int channelIndex) {
     if (m_stopping || channelIndex < 0 || channelIndex >= ChannelCount)
         return;
     SoundChannel& ch = channel(channelIndex);
-    if (!ch.takeEndNotification())
+    ScanString name;
+    uint32_t flags = 0;
+    if (!ch.takeEndNotification(name, flags))
         return;
-    if (operation(channelIndex, OperationOpen) == 1)
+    if (ch.open(name.view(), flags))
         ch.play(0);
 }
 
@@ -180,6 +190,8 @@ void SoundDevice::postEnd(int channel) {
 }
 
 bool SoundDevice::settled() const {
+    if (m_notifier && !m_notifier->idle())
+        return false;
     for (const auto& channel : m_channels) {
         if (!channel->settled())
             return false;

@@ -69,8 +69,8 @@ public:
     // operation, and answers the result.
     int requestOperation(int channel, int op);
 
-    // Window thread: a random channel's sound has ended; it is opened again with its
-    // request (a new pick) and played. Stale notifications are ignored.
+    // Window thread: a random channel's sound has ended; it is opened again as it was
+    // asked to be (a new pick) and played. Stale notifications are ignored.
     void endNotification(int channel);
     // Where end notifications go (the frame posts them to the window). Without one they go
     // to the window thread, or, when there is none, to a thread of the device's own.
