@@ -18,7 +18,8 @@ MediaReader memoryReader(std::shared_ptr<std::vector<uint8_t>> bytes, bool known
     r.read = [bytes, at](uint8_t* destination, int size) {
         int64_t left = static_cast<int64_t>(bytes->size()) - *at;
         int n = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(size, left)));
-        std::memcpy(destination, bytes->data() + *at, static_cast<size_t>(n));
+        if (n > 0)
+            std::memcpy(destination, bytes->data() + *at, static_cast<size_t>(n));
         *at += n;
         return n;
     };
