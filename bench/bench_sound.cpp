@@ -5,9 +5,9 @@
 #include "sound/MediaSource.h"
 #include "sound/PcmFeed.h"
 #include "sound/SegmentReader.h"
+#include "../tests/systemDLL/sound/OggEncoder.h"
 
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,74 +24,20 @@ namespace {
 std::vector<uint8_t> encodeOgg(uint32_t rate, int channels, uint32_t frames) {
     static auto encodeInit = [] {
         void* lib = dlopen("libvorbisenc.so.2", RTLD_NOW);
-        auto fn = lib ? reinterpret_cast<decltype(&vorbis_encode_init_vbr)>(dlsym(lib, "vorbis_encode_init_vbr")) : nullptr;
+        auto fn = lib ? reinterpret_cast<oggencoder::EncodeInit>(dlsym(lib, "vorbis_encode_init_vbr")) : nullptr;
         if (!fn)
             throw std::runtime_error("libvorbisenc.so.2 is needed to make the benchmark's Ogg file");
         return fn;
     }();
-    std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (encodeInit(&info, channels, static_cast<long>(rate), 0.4f) != 0)
-        throw std::runtime_error("vorbis_encode_init_vbr failed");
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    ogg_page page;
-    ogg_packet packet, header, headerComment, headerCode;
-    auto appendPage = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page))
-        appendPage();
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    appendPage();
-            }
-        }
-    };
     // Music-like content: a chord with some noise, so the encoder has work to keep.
     std::mt19937 random(1);
     std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-    for (uint32_t done = 0; done < frames;) {
-        uint32_t n = std::min<uint32_t>(4096, frames - done);
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (uint32_t i = 0; i < n; ++i) {
-            double t = double(done + i) / rate;
-            float v = static_cast<float>(0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277 * t) +
-                                         0.1 * std::sin(2 * M_PI * 330 * t));
-            for (int c = 0; c < channels; ++c)
-                buffer[c][i] = v + noise(random);
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        drain();
-        done += n;
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain();
-    while (ogg_stream_flush(&stream, &page))
-        appendPage();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return oggencoder::encode(encodeInit, rate, channels, frames, 0.4f, [&](uint32_t frame, int) {
+        double t = double(frame) / rate;
+        return static_cast<float>(0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277 * t) +
+                                  0.1 * std::sin(2 * M_PI * 330 * t)) +
+               noise(random);
+    });
 }
 
 // A 20-second 44.1 kHz stereo Ogg file in the temporary folder, made once.

@@ -2,7 +2,7 @@
 
 #include "platform/WindowThread.h"
 
-#include <vorbis/vorbisenc.h>
+#include "OggEncoder.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,66 +13,9 @@
 namespace soundtest {
 
 std::vector<uint8_t> encodeSineOgg(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude) {
-    std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, static_cast<long>(rate), 0.3f) != 0)
-        throw std::runtime_error("vorbis_encode_init_vbr failed");
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    ogg_page page;
-    ogg_packet packet;
-    auto appendPage = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page))
-        appendPage();
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    appendPage();
-            }
-        }
-    };
-    uint32_t done = 0;
-    while (done < frames) {
-        uint32_t n = std::min<uint32_t>(4096, frames - done);
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (uint32_t i = 0; i < n; ++i) {
-            float v = static_cast<float>(amplitude * std::sin(2 * M_PI * hz * (done + i) / rate));
-            for (int c = 0; c < channels; ++c)
-                buffer[c][i] = v;
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        drain();
-        done += n;
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain();
-    while (ogg_stream_flush(&stream, &page))
-        appendPage();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return oggencoder::encode(&vorbis_encode_init_vbr, rate, channels, frames, 0.3f, [&](uint32_t frame, int) {
+        return static_cast<float>(amplitude * std::sin(2 * M_PI * hz * frame / rate));
+    });
 }
 
 GameFolder::GameFolder() {
