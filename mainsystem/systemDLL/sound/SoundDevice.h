@@ -72,11 +72,14 @@ public:
     // Window thread: a random channel's sound has ended; it is opened again as it was
     // asked to be (a new pick) and played. Stale notifications are ignored.
     void endNotification(int channel);
-    // Where end notifications go (the frame posts them to the window). Without one they go
-    // to the window thread, or, when there is none, to a thread of the device's own.
+    // Where end notifications go (the frame posts them to the window, which then calls
+    // endNotification). It is called on the channel's worker and must only queue: running
+    // endNotification there would wait for that very worker. Without one they are queued to
+    // the window thread, or, when there is none, to a thread of the device's own.
     void setEndNotifier(std::function<void(int channel)> notifier);
 
-    // Called when the sound output went away and could not be reopened.
+    // Called on the device's watch thread when the sound output went away and could not be
+    // reopened (sound then goes on silent); the frame asks the player from there.
     void setOutputLostHandler(std::function<void()> handler);
 
     // With the manual clock: every channel's worker is waiting with nothing to do.
