@@ -492,3 +492,30 @@ TEST(SoundDeviceStart, EmulatedDriverIsAnnounced) {
     }
     platform::setMessageBoxHandler(previous);
 }
+
+TEST(SoundChannelRealTime, NullOutputPlaysSoundsToTheirEnd) {
+    resource::setMissingFilePrompt(false);
+    soundtest::GameFolder game;
+    game.write("sound/v.ogg", soundtest::encodeSineOgg(22050, 1, 4410)); // 0.2 s
+    game.write("sound/loop.ogg", soundtest::encodeSineOgg(22050, 1, 22050));
+    sound::SoundDevice device;
+    platform::AudioDeviceOptions options;
+    options.output = platform::AudioOutputKind::Null;
+    device.start(options);
+    sound::SoundChannel& voice = device.channel(6);
+    ASSERT_TRUE(voice.open("sound\\v.ogg", play::ReleaseWhenDone | play::SignalVoice));
+    voice.play(0);
+    EXPECT_TRUE(device.voiceFinished().wait(10000)); // about a second on the output's own clock
+    sound::SoundChannel& music = device.channel(0);
+    ASSERT_TRUE(music.open("sound\\loop.ogg", play::Loop | play::SignalEffect));
+    music.play(0);
+    // Each wrap of a looping sound signals; a fade-out on the real clock then ends it.
+    EXPECT_TRUE(device.effectFinished().wait(10000));
+    device.effectFinished().reset();
+    music.stop(300);
+    EXPECT_TRUE(device.effectFinished().wait(10000));
+    for (int i = 0; i < 1000 && music.playing(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(music.playing());
+    EXPECT_EQ(music.scale(), 0);
+}
