@@ -49,7 +49,7 @@ std::vector<int16_t> decodeAll(MediaAudioDecoder& decoder) {
 TEST(MediaAudioDecoder, DecodesPcmWavToSixteenBits) {
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavLayout layout;
         bool knownSize;
         uint16_t channels;
     };
@@ -57,23 +57,23 @@ TEST(MediaAudioDecoder, DecodesPcmWavToSixteenBits) {
     for (int i = 0; i < 1000; ++i)
         eightBit.push_back(static_cast<uint8_t>(i % 256));
     const std::vector<Case> cases = {
-        {"16-bit stereo", WavSpec{22050, 2, 16, rampPcm(1000, 2), {}, {}}, true, 2},
-        {"8-bit mono", WavSpec{11025, 1, 8, eightBit, {}, {}}, true, 1},
-        {"size unknown", WavSpec{22050, 1, 16, rampPcm(1000, 1), {}, {}}, false, 1},
-        {"four channels mixed to two", WavSpec{22050, 4, 16, rampPcm(1000, 4), {}, {}}, true, 2},
+        {"16-bit stereo", WavLayout{22050, 2, 16, rampPcm(1000, 2), {}, {}}, true, 2},
+        {"8-bit mono", WavLayout{11025, 1, 8, eightBit, {}, {}}, true, 1},
+        {"size unknown", WavLayout{22050, 1, 16, rampPcm(1000, 1), {}, {}}, false, 1},
+        {"four channels mixed to two", WavLayout{22050, 4, 16, rampPcm(1000, 4), {}, {}}, true, 2},
     };
     for (const Case& c : cases) {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(buildWav(c.spec));
+        auto bytes = std::make_shared<std::vector<uint8_t>>(buildWav(c.layout));
         std::string error;
         auto decoder = MediaAudioDecoder::open(memoryReader(bytes, c.knownSize), "wav", error);
         ASSERT_TRUE(decoder) << c.what << ": " << error;
-        EXPECT_EQ(decoder->format(), (PcmFormat{c.spec.rate, c.channels, 16})) << c.what;
+        EXPECT_EQ(decoder->format(), (PcmFormat{c.layout.rate, c.channels, 16})) << c.what;
         std::vector<int16_t> samples = decodeAll(*decoder);
         ASSERT_EQ(samples.size(), 1000u * c.channels) << c.what;
-        if (c.spec.bits == 8) {
+        if (c.layout.bits == 8) {
             for (int i = 0; i < 1000; ++i)
                 ASSERT_EQ(samples[i], ((i % 256) - 128) * 256) << i;
-        } else if (c.channels == c.spec.channels) {
+        } else if (c.channels == c.layout.channels) {
             for (int i = 0; i < 1000; ++i)
                 ASSERT_EQ(samples[static_cast<size_t>(i) * c.channels], i) << c.what << " " << i;
         }
@@ -81,7 +81,7 @@ TEST(MediaAudioDecoder, DecodesPcmWavToSixteenBits) {
 }
 
 TEST(MediaAudioDecoder, SeeksToTheSample) {
-    auto bytes = std::make_shared<std::vector<uint8_t>>(buildWav(WavSpec{8000, 1, 16, rampPcm(20000, 1), {}, {}}));
+    auto bytes = std::make_shared<std::vector<uint8_t>>(buildWav(WavLayout{8000, 1, 16, rampPcm(20000, 1), {}, {}}));
     std::string error;
     auto decoder = MediaAudioDecoder::open(memoryReader(bytes), "wav", error);
     ASSERT_TRUE(decoder) << error;
@@ -100,8 +100,8 @@ TEST(MediaAudioDecoder, RefusesWhatItCannotDecode) {
         {},
         std::vector<uint8_t>(4096, 0x00),
         std::vector<uint8_t>(4096, 0xA7),
-        buildWav(WavSpec{0, 2, 16, rampPcm(10, 2), {}, {}}),
-        buildWav(WavSpec{1000000, 2, 16, rampPcm(10, 2), {}, {}}),
+        buildWav(WavLayout{0, 2, 16, rampPcm(10, 2), {}, {}}),
+        buildWav(WavLayout{1000000, 2, 16, rampPcm(10, 2), {}, {}}),
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(bad[i]);

@@ -46,18 +46,18 @@ TEST(WavCue, ChunkWalkAndCueRecords) {
         std::vector<uint8_t> file;
         std::vector<uint32_t> expected;
     };
-    WavSpec plain;
+    WavLayout plain;
     plain.pcm = rampPcm(100, 2);
-    WavSpec cued = plain;
+    WavLayout cued = plain;
     cued.before.push_back(cueChunk({2000, 1000}));
     // An odd-sized chunk without its pad byte: the walk advances by size + 8 exactly.
-    WavSpec oddBefore = plain;
+    WavLayout oddBefore = plain;
     oddBefore.before.push_back(Chunk{"LIST", {1, 2, 3}, false});
     oddBefore.before.push_back(cueChunk({7}));
     // With the pad byte the walk is one byte short and misses the cue chunk.
-    WavSpec paddedBefore = oddBefore;
+    WavLayout paddedBefore = oddBefore;
     paddedBefore.before[0].pad = true;
-    WavSpec cueAfterData = plain;
+    WavLayout cueAfterData = plain;
     cueAfterData.after.push_back(cueChunk({42}));
     std::vector<Case> cases = {
         {"no cue chunk", buildWav(plain), {}},
@@ -72,15 +72,15 @@ TEST(WavCue, ChunkWalkAndCueRecords) {
 
 TEST(WavCue, DamagedFilesGiveWhatIsThere) {
     // A count far beyond the records present: only the complete records are taken.
-    WavSpec spec;
-    spec.after.push_back(cueChunk({10, 20, 30}, 1000000));
-    std::vector<uint8_t> file = buildWav(spec);
+    WavLayout layout;
+    layout.after.push_back(cueChunk({10, 20, 30}, 1000000));
+    std::vector<uint8_t> file = buildWav(layout);
     EXPECT_EQ(cuesOf(file), (std::vector<uint32_t>{10, 20, 30}));
     file.resize(file.size() - 10); // cuts the last record
     EXPECT_EQ(cuesOf(file), (std::vector<uint32_t>{10, 20}));
 
     // A chunk size that points past the end, garbage, a file shorter than a header.
-    std::vector<uint8_t> huge = buildWav(WavSpec{});
+    std::vector<uint8_t> huge = buildWav(WavLayout{});
     huge[16] = huge[17] = huge[18] = huge[19] = 0xFF;
     EXPECT_TRUE(cuesOf(huge).empty());
     EXPECT_TRUE(cuesOf(std::vector<uint8_t>(300, 0xAB)).empty());
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(MediaSourceTest, KindByExtension) {
-    std::vector<uint8_t> wav = buildWav(WavSpec{});
+    std::vector<uint8_t> wav = buildWav(WavLayout{});
     struct Case {
         const char* file;
         MediaKind kind;
@@ -127,10 +127,10 @@ TEST_F(MediaSourceTest, KindByExtension) {
 }
 
 TEST_F(MediaSourceTest, WavLoopPointsSortedFromZeroAndCompanionAdded) {
-    WavSpec spec;
-    spec.pcm = rampPcm(3000, 2);
-    spec.before.push_back(cueChunk({2000, 1000}));
-    game.write("sound/cued.wav", buildWav(spec));
+    WavLayout layout;
+    layout.pcm = rampPcm(3000, 2);
+    layout.before.push_back(cueChunk({2000, 1000}));
+    game.write("sound/cued.wav", buildWav(layout));
     MediaSource source;
     ASSERT_EQ(source.open("sound\\cued.wav"), MediaKind::DirectShow);
     EXPECT_EQ(source.loopPoints(), (std::vector<uint32_t>{0, 1000, 2000}));
@@ -141,7 +141,7 @@ TEST_F(MediaSourceTest, WavLoopPointsSortedFromZeroAndCompanionAdded) {
 
     // bgm.ogg's companion is bgm.ogg.sfl, a RIFF file with a cue chunk.
     game.write("sound/bgm.ogg", soundtest::encodeSineOgg(22050, 1, 22050));
-    WavSpec companion;
+    WavLayout companion;
     companion.before.push_back(cueChunk({5000}));
     game.write("sound/bgm.ogg.sfl", buildWav(companion));
     MediaSource ogg;
@@ -155,7 +155,7 @@ TEST_F(MediaSourceTest, WavLoopPointsSortedFromZeroAndCompanionAdded) {
     EXPECT_EQ(both.loopPoints(), (std::vector<uint32_t>{0, 0, 1000, 2000, 5000}));
 
     // A companion that is garbage adds nothing.
-    game.write("sound/plain.wav", buildWav(WavSpec{}));
+    game.write("sound/plain.wav", buildWav(WavLayout{}));
     game.write("sound/plain.wav.sfl", std::vector<uint8_t>(500, 0x5A));
     MediaSource garbage;
     ASSERT_EQ(garbage.open("sound\\plain.wav"), MediaKind::DirectShow);
@@ -191,7 +191,7 @@ TEST_F(MediaSourceTest, OggReadCarriesTheSurplusOver) {
 }
 
 TEST_F(MediaSourceTest, BytePositionsOutsideTheDataAreRefused) {
-    std::vector<uint8_t> wav = buildWav(WavSpec{44100, 2, 16, rampPcm(100, 2), {}, {}});
+    std::vector<uint8_t> wav = buildWav(WavLayout{44100, 2, 16, rampPcm(100, 2), {}, {}});
     game.write("sound/short.wav", wav);
     MediaSource source;
     ASSERT_EQ(source.open("sound\\short.wav"), MediaKind::DirectShow);
@@ -236,8 +236,8 @@ TEST_F(MediaSourceTest, DamagedOggFiles) {
 }
 
 TEST_F(MediaSourceTest, FeedsDecodeWavThroughTheSource) {
-    WavSpec spec{22050, 1, 16, rampPcm(30000, 1), {}, {}};
-    game.write("sound/ramp.wav", buildWav(spec));
+    WavLayout layout{22050, 1, 16, rampPcm(30000, 1), {}, {}};
+    game.write("sound/ramp.wav", buildWav(layout));
     MediaSource source;
     ASSERT_EQ(source.open("sound\\ramp.wav"), MediaKind::DirectShow);
     auto feed = sound::openFeed(source);
@@ -245,7 +245,7 @@ TEST_F(MediaSourceTest, FeedsDecodeWavThroughTheSource) {
     EXPECT_EQ(feed->format(), (platform::PcmFormat{22050, 1, 16}));
     std::vector<uint8_t> out(60000 + 100);
     ASSERT_EQ(feed->read(out.data(), out.size()), 60000u);
-    EXPECT_EQ(0, std::memcmp(out.data(), spec.pcm.data(), 60000));
+    EXPECT_EQ(0, std::memcmp(out.data(), layout.pcm.data(), 60000));
     // Back to sample 10000 exactly.
     ASSERT_TRUE(feed->seek((10000LL * 10000000 + 22049) / 22050));
     ASSERT_EQ(feed->read(out.data(), 2), 2u);
@@ -256,9 +256,9 @@ TEST_F(MediaSourceTest, FeedsDecodeWavThroughTheSource) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> zeroRate = buildWav(WavSpec{0, 2, 16, rampPcm(100, 2), {}, {}});
-    std::vector<uint8_t> absurdRate = buildWav(WavSpec{0x7FFFFFF0u, 2, 16, rampPcm(100, 2), {}, {}});
-    std::vector<uint8_t> headerOnly = buildWav(spec);
+    std::vector<uint8_t> zeroRate = buildWav(WavLayout{0, 2, 16, rampPcm(100, 2), {}, {}});
+    std::vector<uint8_t> absurdRate = buildWav(WavLayout{0x7FFFFFF0u, 2, 16, rampPcm(100, 2), {}, {}});
+    std::vector<uint8_t> headerOnly = buildWav(layout);
     headerOnly.resize(30);
     const Bad bad[] = {{"zero.wav", zeroRate}, {"absurd.wav", absurdRate}, {"cut.wav", headerOnly}};
     for (const Bad& b : bad) {

@@ -97,8 +97,8 @@ protected:
 
 TEST_F(SoundChannelTest, BufferHoldsTwoSecondsOfTheSourceFormat) {
     game.write("sound/stereo.ogg", soundtest::encodeSineOgg(44100, 2, 44100));
-    game.write("sound/mono.wav", buildWav(WavSpec{22050, 1, 16, rampPcm(1000, 1), {}, {}}));
-    game.write("sound/hi.wav", buildWav(WavSpec{48000, 2, 16, rampPcm(1000, 2), {}, {}}));
+    game.write("sound/mono.wav", buildWav(WavLayout{22050, 1, 16, rampPcm(1000, 1), {}, {}}));
+    game.write("sound/hi.wav", buildWav(WavLayout{48000, 2, 16, rampPcm(1000, 2), {}, {}}));
     struct Case {
         const char* name;
         uint32_t bytes;
@@ -116,9 +116,9 @@ TEST_F(SoundChannelTest, BufferHoldsTwoSecondsOfTheSourceFormat) {
 }
 
 TEST_F(SoundChannelTest, UnknownExtensionsAndMissingFilesDoNotOpen) {
-    game.write("sound/a.flac", buildWav(WavSpec{}));
+    game.write("sound/a.flac", buildWav(WavLayout{}));
     game.write("sound/noise.adx", std::vector<uint8_t>(4000, 0x11));
-    game.write("sound/zero.wav", buildWav(WavSpec{0, 2, 16, rampPcm(100, 2), {}, {}}));
+    game.write("sound/zero.wav", buildWav(WavLayout{0, 2, 16, rampPcm(100, 2), {}, {}}));
     game.write("sound/six.ogg", soundtest::encodeSineOgg(22050, 6, 22050));
     for (const char* name : {"sound\\a.flac", "sound\\absent.ogg", "sound\\noise.adx", "sound\\zero.wav", "sound\\six.ogg"}) {
         sound::SoundChannel& ch = device.channel(2);
@@ -151,8 +151,8 @@ TEST_F(SoundChannelTest, TailThenSilenceStopsWhenTheSilentHalfIsReached) {
 }
 
 TEST_F(PassThroughTest, RepeatCountsReplayTheMiddleSegment) {
-    WavSpec spec{44100, 1, 16, rampPcm(30000, 1), {cueChunk({20000, 10000})}, {}};
-    game.write("sound/seg.wav", buildWav(spec));
+    WavLayout layout{44100, 1, 16, rampPcm(30000, 1), {cueChunk({20000, 10000})}, {}};
+    game.write("sound/seg.wav", buildWav(layout));
     sound::SoundChannel& ch = open(0, "sound\\seg.wav", play::ReleaseWhenDone);
     EXPECT_EQ(ch.loopPoints(), (std::vector<uint32_t>{0, 10000, 20000}));
     const int counts[] = {0, 3, 0};
@@ -175,8 +175,8 @@ TEST_F(PassThroughTest, RepeatCountsReplayTheMiddleSegment) {
 }
 
 TEST_F(PassThroughTest, EndlessSegmentRepeatsUntilSkipped) {
-    WavSpec spec{44100, 1, 16, rampPcm(30000, 1), {cueChunk({10000, 20000})}, {}};
-    game.write("sound/seg.wav", buildWav(spec));
+    WavLayout layout{44100, 1, 16, rampPcm(30000, 1), {cueChunk({10000, 20000})}, {}};
+    game.write("sound/seg.wav", buildWav(layout));
     sound::SoundChannel& ch = open(0, "sound\\seg.wav", play::ReleaseWhenDone);
     const int counts[] = {0, -1, 0};
     ch.setRepeatCounts(counts);
@@ -263,10 +263,10 @@ TEST_F(SoundChannelTest, VoiceFinishesAndReleasesItself) {
 }
 
 TEST_F(PassThroughTest, StartDelayHoldsTheSoundBack) {
-    WavSpec spec{44100, 1, 16, {}, {}, {}};
-    spec.pcm = rampPcm(44100, 1);
-    spec.pcm[0] = 1; // the first frame is not silent
-    game.write("sound/v.wav", buildWav(spec));
+    WavLayout layout{44100, 1, 16, {}, {}, {}};
+    layout.pcm = rampPcm(44100, 1);
+    layout.pcm[0] = 1; // the first frame is not silent
+    game.write("sound/v.wav", buildWav(layout));
     sound::SoundChannel& ch = open(6, "sound\\v.wav", play::ReleaseWhenDone);
     ch.setStartDelay(200);
     playNow(ch);
@@ -280,8 +280,8 @@ TEST_F(PassThroughTest, StartDelayHoldsTheSoundBack) {
 }
 
 TEST_F(PassThroughTest, PauseSeekAndPlay) {
-    WavSpec spec{44100, 1, 16, rampPcm(44100 * 2, 1), {}, {}};
-    game.write("sound/r.wav", buildWav(spec));
+    WavLayout layout{44100, 1, 16, rampPcm(44100 * 2, 1), {}, {}};
+    game.write("sound/r.wav", buildWav(layout));
     sound::SoundChannel& ch = open(0, "sound\\r.wav", 0);
     playNow(ch);
     renderMs(device, 100);
@@ -401,7 +401,7 @@ TEST_F(SoundChannelTest, DamagedSoundsEndOrFail) {
     std::vector<uint8_t> corrupt = ogg;
     for (size_t i = corrupt.size() / 4; i < corrupt.size(); i += 13)
         corrupt[i] ^= 0xA5;
-    std::vector<uint8_t> wav = buildWav(WavSpec{22050, 2, 16, rampPcm(22050, 2), {}, {}});
+    std::vector<uint8_t> wav = buildWav(WavLayout{22050, 2, 16, rampPcm(22050, 2), {}, {}});
     wav.resize(wav.size() / 2); // the data chunk claims more than is there
     game.write("sound/half.ogg", half);
     game.write("sound/corrupt.ogg", corrupt);

@@ -37,9 +37,9 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 TEST(VntoolSound, InfoPrintsKindFormatLengthAndLoops) {
     soundtest::GameFolder game;
-    game.write("sound/cued.wav", buildWav(WavSpec{22050, 2, 16, rampPcm(3000, 2), {cueChunk({2000, 1000})}, {}}));
+    game.write("sound/cued.wav", buildWav(WavLayout{22050, 2, 16, rampPcm(3000, 2), {cueChunk({2000, 1000})}, {}}));
     game.write("sound/bgm.ogg", soundtest::encodeSineOgg(44100, 1, 50000));
-    game.write("sound/a.flac", buildWav(WavSpec{}));
+    game.write("sound/a.flac", buildWav(WavLayout{}));
     struct Case {
         const char* name;
         int status;
@@ -61,13 +61,13 @@ TEST(VntoolSound, InfoPrintsKindFormatLengthAndLoops) {
 
 TEST(VntoolSound, DecodeWritesWhatTheSourceDelivers) {
     soundtest::GameFolder game;
-    WavSpec spec{11025, 1, 16, rampPcm(5000, 1), {}, {}};
-    game.write("sound/r.wav", buildWav(spec));
+    WavLayout layout{11025, 1, 16, rampPcm(5000, 1), {}, {}};
+    game.write("sound/r.wav", buildWav(layout));
     game.write("sound/s.ogg", soundtest::encodeSineOgg(22050, 2, 30000));
     const std::string wavOut = game.path() + "/r-out.wav";
     ASSERT_EQ(vntool(game.path(), "sound decode 'sound\\r.wav' '" + wavOut + "'").status, 0);
     // The same PCM behind a plain 44-byte header.
-    EXPECT_EQ(readFile(wavOut), buildWav(spec));
+    EXPECT_EQ(readFile(wavOut), buildWav(layout));
 
     const std::string oggOut = game.path() + "/s-out.wav";
     ASSERT_EQ(vntool(game.path(), "sound decode 'sound\\s.ogg' '" + oggOut + "'").status, 0);

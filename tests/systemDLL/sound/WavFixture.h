@@ -41,7 +41,7 @@ inline Chunk cueChunk(const std::vector<uint32_t>& positions, uint32_t declaredC
     return c;
 }
 
-struct WavSpec {
+struct WavLayout {
     uint32_t rate = 44100;
     uint16_t channels = 2;
     uint16_t bits = 16;
@@ -50,7 +50,7 @@ struct WavSpec {
     std::vector<Chunk> after;  // chunks after "data"
 };
 
-inline std::vector<uint8_t> buildWav(const WavSpec& spec) {
+inline std::vector<uint8_t> buildWav(const WavLayout& layout) {
     std::vector<uint8_t> body;
     putTag(body, "WAVE");
     auto chunk = [&](const Chunk& c) {
@@ -61,18 +61,18 @@ inline std::vector<uint8_t> buildWav(const WavSpec& spec) {
             body.push_back(0);
     };
     Chunk fmt{"fmt ", {}, false};
-    const uint32_t block = spec.channels * (spec.bits / 8u);
+    const uint32_t block = layout.channels * (layout.bits / 8u);
     putLe(fmt.body, 1, 2);
-    putLe(fmt.body, spec.channels, 2);
-    putLe(fmt.body, spec.rate, 4);
-    putLe(fmt.body, spec.rate * block, 4);
+    putLe(fmt.body, layout.channels, 2);
+    putLe(fmt.body, layout.rate, 4);
+    putLe(fmt.body, layout.rate * block, 4);
     putLe(fmt.body, block, 2);
-    putLe(fmt.body, spec.bits, 2);
+    putLe(fmt.body, layout.bits, 2);
     chunk(fmt);
-    for (const Chunk& c : spec.before)
+    for (const Chunk& c : layout.before)
         chunk(c);
-    chunk(Chunk{"data", spec.pcm, true});
-    for (const Chunk& c : spec.after)
+    chunk(Chunk{"data", layout.pcm, true});
+    for (const Chunk& c : layout.after)
         chunk(c);
     std::vector<uint8_t> file;
     putTag(file, "RIFF");
