@@ -1,0 +1,412 @@
+#include "script/Preprocessor.h"
+
+#include "platform/CodePage.h"
+#include "script/Attributes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace script {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// Byte search. Every mark the preprocessor looks for begins with an ASCII byte that no
+// trail byte of the code page takes ('<', '/'), so a bytewise match is a character match.
+size_t findBytes(std::string_view text, std::string_view needle, size_t from = 0) {
+    if (from > text.size() || needle.size() > text.size() - from)
+        return npos;
+    if (needle.empty())
+        return from;
+    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+}
+
+// The end of a directive whose '<' is at lt: the '>' that brings the nesting depth (1 after
+// the '<') to 0, or the first CR; npos when the text ends first.
+size_t scanDirectiveEnd(std::string_view text, size_t lt) {
+    size_t depth = 1;
+    for (size_t i = lt + 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '<') {
+            ++depth;
+        } else if (c == '>') {
+            if (--depth == 0)
+                return i;
+        } else if (c == '\r') {
+            return i;
+        }
+    }
+    return npos;
+}
+
+// Directive ends with a memory for the last line of the text. A directive that runs to the
+// end of the text proves that this tail holds no CR; its brackets are then matched once, so
+// that a line of thousands of unfinished directives does not cost a scan each. Positions
+// are kept as distances from the end of the text, which stay valid while the text changes
+// only in front of them (erasing and inserting at the scan position).
+class DirectiveEnds {
+public:
+    size_t find(std::string_view text, size_t lt) {
+        size_t dist = text.size() - lt;
+        if (m_valid && dist <= m_tail) {
+            auto it = std::lower_bound(m_match.begin(), m_match.end(), dist,
+                                       [](const std::pair<size_t, size_t>& m, size_t d) {
+                                           return m.first > d;
+                                       });
+            if (it != m_match.end() && it->first == dist)
+                return it->second == npos ? npos : text.size() - it->second;
+        }
+        size_t end = scanDirectiveEnd(text, lt);
+        if (end == npos)
+            remember(text, lt);
+        return end;
+    }
+    // The text behind the scan position changed.
+    void forget() { m_valid = false; }
+
+private:
+    void remember(std::string_view text, size_t lt) {
+        m_match.clear();
+        std::vector<size_t> open;
+        for (size_t i = lt; i < text.size(); ++i) {
+            if (text[i] == '<') {
+                open.push_back(m_match.size());
+                m_match.emplace_back(text.size() - i, npos);
+            } else if (text[i] == '>' && !open.empty()) {
+                m_match[open.back()].second = text.size() - i;
+                open.pop_back();
+            }
+        }
+        m_tail = text.size() - lt;
+        m_valid = true;
+    }
+
+    // (distance of a '<', distance of its '>' or npos), in text order: distances descending.
+    std::vector<std::pair<size_t, size_t>> m_match;
+    size_t m_tail = 0;
+    bool m_valid = false;
+};
+
+// After a directive's end: the run of CR, LF and '>' that is erased with it.
+size_t runEnd(std::string_view text, size_t from) {
+    while (from < text.size() && (text[from] == '\r' || text[from] == '\n' || text[from] == '>'))
+        ++from;
+    return from;
+}
+
+// The text as two parts: what lies before the scan position (final for this step) and the
+// rest, kept at the end of a buffer so that inserting at the scan position and erasing
+// behind it cost only what they insert or erase.
+class ForwardText {
+public:
+    explicit ForwardText(std::string text) : m_buf(std::move(text)) { m_done.reserve(m_buf.size()); }
+    // The scan position at pos of text.
+    ForwardText(std::string text, size_t pos) : m_done(std::move(text)) {
+        m_buf.assign(m_done, pos, npos);
+        m_done.resize(pos);
+    }
+    ForwardText(ForwardText&&) = default;
+    ForwardText& operator=(ForwardText&&) = default;
+
+    size_t doneSize() const { return m_done.size(); }
+
+    std::string_view rest() const { return std::string_view(m_buf).substr(m_restBegin); }
+    size_t size() const { return m_done.size() + m_buf.size() - m_restBegin; }
+
+    void keep(size_t n) {
+        m_done.append(m_buf, m_restBegin, n);
+        m_restBegin += n;
+    }
+    void drop(size_t n) { m_restBegin += n; }
+    // Inserts at the scan position; the scan position stays before the inserted text.
+    void insert(std::string_view text) {
+        if (text.size() > m_restBegin) {
+            size_t restSize = m_buf.size() - m_restBegin;
+            size_t gap = std::max(text.size(), m_buf.size());
+            std::string grown(gap + restSize, '\0');
+            std::memcpy(grown.data() + gap, m_buf.data() + m_restBegin, restSize);
+            m_buf = std::move(grown);
+            m_restBegin = gap;
+        }
+        m_restBegin -= text.size();
+        std::memcpy(m_buf.data() + m_restBegin, text.data(), text.size());
+    }
+    void replaceRest(std::string rest) {
+        m_buf = std::move(rest);
+        m_restBegin = 0;
+    }
+    std::string finish() {
+        m_done.append(m_buf, m_restBegin, npos);
+        m_buf.clear();
+        return std::move(m_done);
+    }
+
+private:
+    std::string m_done;
+    std::string m_buf;
+    size_t m_restBegin = 0;
+};
+
+struct Directive {
+    size_t lt = 0;    // the '<', in the rest
+    size_t after = 0; // behind the end character and the run after it
+    std::string_view text; // between '<' and the end character
+};
+
+// Finds the next complete directive beginning with needle in the rest; text before it stays
+// in place, an unfinished one is passed over behind its '<'.
+bool nextDirective(ForwardText& t, std::string_view needle, DirectiveEnds& ends, Directive& d) {
+    for (;;) {
+        std::string_view rest = t.rest();
+        size_t lt = findBytes(rest, needle);
+        if (lt == npos)
+            return false;
+        size_t end = ends.find(rest, lt);
+        if (end == npos) {
+            t.keep(lt + 1);
+            continue;
+        }
+        d.lt = lt;
+        d.after = runEnd(rest, end + 1);
+        d.text = rest.substr(lt + 1, end - lt - 1);
+        return true;
+    }
+}
+
+void eraseDirective(ForwardText& t, const Directive& d) {
+    t.keep(d.lt);
+    t.drop(d.after - d.lt);
+}
+
+// The folder part of a name: through its last '\' (whole characters), or empty.
+std::string_view folderOf(std::string_view name) {
+    size_t cut = 0;
+    for (size_t i = 0; i < name.size();) {
+        size_t n = platform::charLength(name, i);
+        if (n == 1 && name[i] == '\\')
+            cut = i + 1;
+        i += n;
+    }
+    return name.substr(0, cut);
+}
+
+bool readFile(const PreprocessOptions& options, std::string_view name, std::string& text,
+              std::string& resolved) {
+    return options.source ? options.source(name, text, resolved)
+                          : readResourceFile(name, text, resolved);
+}
+
+// Replaces every occurrence of from by to, left to right, never searching replaced text;
+// pos follows the text it pointed at (into a replaced occurrence: its start). Answers false
+// (and changes nothing) when there is nothing to replace or the result would be larger
+// than limit.
+bool replaceEverywhere(std::string& text, std::string_view from, std::string_view to, size_t& pos,
+                       size_t limit) {
+    if (from.empty())
+        return false;
+    std::vector<size_t> hits;
+    for (size_t at = findBytes(text, from); at != npos; at = findBytes(text, from, at + from.size()))
+        hits.push_back(at);
+    if (hits.empty())
+        return false;
+    if (to.size() > from.size() &&
+        (to.size() - from.size()) > (limit - std::min(limit, text.size())) / hits.size())
+        return false;
+    std::string out;
+    out.reserve(text.size() - hits.size() * from.size() + hits.size() * to.size());
+    size_t start = 0;
+    size_t newPos = npos;
+    for (size_t at : hits) {
+        if (newPos == npos && pos <= at)
+            newPos = out.size() + (pos - start);
+        out.append(text, start, at - start);
+        if (newPos == npos && pos < at + from.size())
+            newPos = out.size();
+        out.append(to);
+        start = at + from.size();
+    }
+    if (newPos == npos)
+        newPos = out.size() + (pos - start);
+    out.append(text, start, npos);
+    text = std::move(out);
+    pos = newPos;
+    return true;
+}
+
+} // namespace
+
+std::string includeName(std::string_view fileName, std::string_view programFolder,
+                        std::string_view src) {
+    std::string_view folder = folderOf(fileName);
+    if (folder.empty())
+        return std::string(src);
+    if (!programFolder.empty()) {
+        size_t at = ScanString(folder).findNoCase(programFolder);
+        if (at != ScanString::npos) {
+            size_t cut = std::min(folder.size(), at + programFolder.size() + 1);
+            folder = folder.substr(cut);
+        }
+    }
+    std::string name(folder);
+    name.append(src);
+    return name;
+}
+
+std::string expandIncludes(std::string text, const PreprocessOptions& options) {
+    ForwardText t(std::move(text));
+    DirectiveEnds ends;
+    // The files whose inserted text lies ahead of the scan position, innermost last, each
+    // with the distance of its end from the end of the text.
+    struct Region {
+        std::string name;
+        size_t endDistance;
+    };
+    std::vector<Region> open;
+    std::string_view root = options.resolvedName.empty() ? options.fileName.view()
+                                                         : options.resolvedName.view();
+    Directive d;
+    while (nextDirective(t, "<INCLUDE", ends, d)) {
+        size_t distance = t.rest().size() - d.lt;
+        while (!open.empty() && open.back().endDistance >= distance)
+            open.pop_back();
+        ScanString src = directiveAttribute(d.text, "SRC");
+        eraseDirective(t, d);
+        if (src.empty())
+            continue;
+        std::string name = includeName(options.fileName, options.programFolder, src);
+        std::string inserted, resolved;
+        if (!readFile(options, name, inserted, resolved))
+            continue;
+        bool cycle = textrules::equalsNoCase(resolved, root);
+        for (const Region& r : open)
+            cycle = cycle || textrules::equalsNoCase(resolved, r.name);
+        if (cycle)
+            continue; // a file is not expanded again inside itself
+        normalizeLineEnds(inserted);
+        if (inserted.size() > options.maxSize - std::min(options.maxSize, t.size()))
+            continue;
+        size_t endDistance = t.rest().size();
+        t.insert(inserted);
+        open.push_back(Region{std::move(resolved), endDistance});
+    }
+    return t.finish();
+}
+
+std::string applyDefines(std::string text, const PreprocessOptions& options) {
+    ForwardText t(std::move(text));
+    DirectiveEnds ends;
+    Directive d;
+    while (nextDirective(t, "<DEFINE", ends, d)) {
+        ScanString src = directiveAttribute(d.text, "src");
+        ScanString dest = directiveAttribute(d.text, "dest");
+        eraseDirective(t, d);
+        if (src.empty() || dest.empty())
+            continue;
+        // A replacement reaches the whole text, in front of the scan position too: join the
+        // two parts for it and split them again where the directive stood.
+        size_t pos = t.doneSize();
+        std::string whole = t.finish();
+        if (replaceEverywhere(whole, src, dest, pos, options.maxSize))
+            ends.forget();
+        t = ForwardText(std::move(whole), pos);
+    }
+    return t.finish();
+}
+
+std::string expandMacros(std::string text, const PreprocessOptions& options) {
+    ForwardText t(std::move(text));
+    DirectiveEnds ends;
+    Directive d;
+    while (nextDirective(t, "<MACRO", ends, d)) {
+        ScanString name = directiveAttribute(d.text, "name");
+        eraseDirective(t, d);
+        // The body runs to "</MACRO>" (or the end) and goes with it and the run behind it.
+        std::string_view rest = t.rest();
+        size_t close = findBytes(rest, "</MACRO>");
+        std::string body(rest.substr(0, close));
+        t.drop(close == npos ? rest.size() : runEnd(rest, close + 8));
+        // A macro without a name would take every tag for a use of it.
+        if (name.empty())
+            continue;
+        rest = t.rest();
+        std::string use = "<" + name.str();
+        std::string out;
+        size_t from = 0;
+        size_t budget = options.maxSize - std::min(options.maxSize, t.size());
+        for (size_t at = findBytes(rest, use); at != npos; at = findBytes(rest, use, from)) {
+            size_t gt = rest.find('>', at + use.size());
+            if (gt == npos)
+                break;
+            std::string_view useText = rest.substr(at, gt + 1 - at);
+            std::string copy = body;
+            size_t space = useText.find(' ');
+            size_t eq = space == npos ? npos : useText.find('=', space + 1);
+            if (eq != npos) {
+                std::string_view parameter = useText.substr(space + 1, eq - space - 1);
+                ScanString value = directiveAttribute(useText, parameter);
+                size_t ignored = 0;
+                replaceEverywhere(copy, parameter, value, ignored, npos);
+            }
+            out.append(rest, from, at - from);
+            if (copy.size() <= budget) {
+                out.append(copy);
+                budget -= copy.size();
+            }
+            from = runEnd(rest, gt + 1);
+        }
+        if (from == 0 && out.empty())
+            continue; // no use: the rest stays as it is
+        out.append(rest, from, npos);
+        t.replaceRest(std::move(out));
+        ends.forget();
+    }
+    return t.finish();
+}
+
+std::string removeCommentDirectives(std::string text) {
+    ForwardText t(std::move(text));
+    DirectiveEnds ends;
+    Directive d;
+    while (nextDirective(t, "<!", ends, d))
+        eraseDirective(t, d);
+    return t.finish();
+}
+
+std::string removeLineComments(std::string_view text) {
+    // Erasing a comment never makes a new "//" in front of the next one: what follows the
+    // erased part is a CR or the end, and a whole-line comment is preceded by a CR.
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = findBytes(text, "//"); at != npos; at = findBytes(text, "//", from)) {
+        out.append(text, from, at - from);
+        size_t cr = text.find('\r', at);
+        if (cr == npos) {
+            from = text.size();
+            break;
+        }
+        bool wholeLine = !out.empty() && out.back() == '\r';
+        from = cr;
+        if (wholeLine) {
+            while (from < text.size() && text[from] == '\r')
+                ++from;
+        }
+    }
+    out.append(text, from, npos);
+    return out;
+}
+
+std::string preprocess(std::string text, const PreprocessOptions& options) {
+    normalizeLineEnds(text);
+    text = expandIncludes(std::move(text), options);
+    text = applyDefines(std::move(text), options);
+    text = expandMacros(std::move(text), options);
+    text = removeCommentDirectives(std::move(text));
+    return removeLineComments(text);
+}
+
+} // namespace script
