@@ -20,6 +20,8 @@ public:
     ScanString& append(std::string_view text);
     ScanString& append(char c);
     ScanString& operator=(std::string_view text) { return assign(text); }
+    ScanString& operator=(const char* text) { return assign(text ? std::string_view(text) : std::string_view()); }
+    ScanString& operator=(const std::string& text) { return assign(text); }
     ScanString& operator+=(std::string_view text) { return append(text); }
     ScanString& operator+=(char c) { return append(c); }
     void clear();
