@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = cut + 2;
     }
     script::LoadOptions options;
-    options.maxSize = 1 << 20;
+    options.maxSize = 1 << 16; // big enough for every rule, small enough to stay fast
     options.source = [&](std::string_view name, std::string& text, std::string& resolved) {
         for (size_t i = 0; i < names.size(); ++i) {
             if (textrules::equalsNoCase(name, names[i])) {
@@ -37,6 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return false;
     };
+    // DEFINEs in one pass must equal DEFINEs in turn whenever the one pass answers.
+    script::PreprocessOptions pre;
+    pre.fileName = names[0];
+    pre.source = options.source;
+    pre.maxSize = options.maxSize;
+    std::string included = files[0];
+    script::normalizeLineEnds(included);
+    included = script::expandIncludes(std::move(included), pre);
+    std::string onePass;
+    if (script::applyDefinesInOnePass(included, pre, onePass) &&
+        onePass != script::applyDefinesInTurn(included, pre))
+        __builtin_trap();
+
     script::LoadedScript loaded;
     loaded.load("script\\main.txt#start", options);
     script::Variables variables;

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "script/Attributes.h"
+#include "script/MultiSearch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,8 +121,14 @@ public:
     void keep(size_t n) {
         m_done.append(m_buf, m_restBegin, n);
         m_restBegin += n;
+        m_consumed += n;
     }
-    void drop(size_t n) { m_restBegin += n; }
+    void drop(size_t n) {
+        m_restBegin += n;
+        m_consumed += n;
+    }
+    // How much of the original text lies behind the scan position (until text is inserted).
+    size_t consumed() const { return m_consumed; }
     // Inserts at the scan position; the scan position stays before the inserted text.
     void insert(std::string_view text) {
         if (text.size() > m_restBegin) {
@@ -149,6 +156,7 @@ private:
     std::string m_done;
     std::string m_buf;
     size_t m_restBegin = 0;
+    size_t m_consumed = 0;
 };
 
 struct Directive {
@@ -192,6 +200,11 @@ std::string_view folderOf(std::string_view name) {
         i += n;
     }
     return name.substr(0, cut);
+}
+
+// How much copying the DEFINE and MACRO steps may do in all: eight times the size limit.
+size_t workBound(const PreprocessOptions& options) {
+    return options.maxSize > npos / 8 ? npos : options.maxSize * 8;
 }
 
 bool readFile(const PreprocessOptions& options, std::string_view name, std::string& text,
@@ -296,7 +309,10 @@ std::string expandIncludes(std::string text, const PreprocessOptions& options) {
     return t.finish();
 }
 
-std::string applyDefines(std::string text, const PreprocessOptions& options) {
+std::string applyDefinesInTurn(std::string text, const PreprocessOptions& options) {
+    // Replacements can bring in new DEFINEs; the work of all passes together is bounded, and
+    // DEFINEs past that bound are erased without replacing.
+    size_t fuel = workBound(options);
     ForwardText t(std::move(text));
     DirectiveEnds ends;
     Directive d;
@@ -308,6 +324,9 @@ std::string applyDefines(std::string text, const PreprocessOptions& options) {
             continue;
         // A replacement reaches the whole text, in front of the scan position too: join the
         // two parts for it and split them again where the directive stood.
+        if (t.size() > fuel)
+            continue;
+        fuel -= t.size();
         size_t pos = t.doneSize();
         std::string whole = t.finish();
         if (replaceEverywhere(whole, src, dest, pos, options.maxSize))
@@ -317,7 +336,226 @@ std::string applyDefines(std::string text, const PreprocessOptions& options) {
     return t.finish();
 }
 
+namespace {
+
+struct DefineDirective {
+    size_t spanBegin = 0; // the directive with the run behind it, in the text before erasing
+    size_t spanEnd = 0;
+    size_t junction = 0;  // where it stood once every directive is erased
+    ScanString src;
+    ScanString dest;
+};
+
+// Whether text could overlap dest in some placement with every overlapping byte equal:
+// only then can a later DEFINE match text that an earlier one put in. Counts its work.
+bool canOverlap(std::string_view src, std::string_view dest, size_t& work) {
+    work += src.size() * dest.size();
+    for (ptrdiff_t k = 1 - ptrdiff_t(src.size()); k < ptrdiff_t(dest.size()); ++k) {
+        size_t from = size_t(std::max<ptrdiff_t>(0, k));
+        size_t to = size_t(std::min<ptrdiff_t>(ptrdiff_t(dest.size()), k + ptrdiff_t(src.size())));
+        bool equal = true;
+        for (size_t i = from; i < to && equal; ++i)
+            equal = src[size_t(ptrdiff_t(i) - k)] == dest[i];
+        if (equal)
+            return true;
+    }
+    return false;
+}
+
+// All DEFINEs of the text in one pass. Each DEFINE replaces over the whole text as it stands
+// after the ones before it; done one after the other that costs a pass over the text per
+// DEFINE. When the DEFINEs cannot see each other's work (no later src can overlap an
+// earlier dest, no src touches a directive, no replacement makes a "<DEFINE"), taking every
+// occurrence of every src in the erased text, earlier DEFINEs first, gives the same text.
+// Answers false, having changed nothing, where that cannot be shown; the caller then
+// applies them in turn.
+} // namespace
+
+bool applyDefinesInOnePass(const std::string& text, const PreprocessOptions& options, std::string& result) {
+    constexpr std::string_view kDefine = "<DEFINE";
+    std::vector<DefineDirective> directives;
+    ForwardText t(text);
+    DirectiveEnds ends;
+    for (;;) {
+        std::string_view rest = t.rest();
+        size_t lt = findBytes(rest, kDefine);
+        if (lt == npos)
+            break;
+        size_t end = ends.find(rest, lt);
+        if (end == npos)
+            return false; // an unfinished DEFINE stays in the text, open to replacements
+        size_t after = runEnd(rest, end + 1);
+        DefineDirective d;
+        d.spanBegin = t.consumed() + lt;
+        d.spanEnd = t.consumed() + after;
+        std::string_view directiveText = rest.substr(lt + 1, end - lt - 1);
+        d.src = directiveAttribute(directiveText, "src");
+        d.dest = directiveAttribute(directiveText, "dest");
+        t.keep(lt);
+        t.drop(after - lt);
+        d.junction = t.doneSize();
+        directives.push_back(std::move(d));
+    }
+    std::string erased = t.finish();
+
+    std::vector<size_t> active; // indices of the DEFINEs that replace anything
+    for (size_t i = 0; i < directives.size(); ++i) {
+        if (!directives[i].src.empty() && !directives[i].dest.empty())
+            active.push_back(i);
+    }
+    if (active.empty()) {
+        result = std::move(erased);
+        return true;
+    }
+
+    size_t work = 0;
+    for (size_t a = 0; a < active.size(); ++a) {
+        for (size_t b = 0; b < a; ++b) {
+            if (canOverlap(directives[active[a]].src, directives[active[b]].dest, work))
+                return false;
+            if (work > (size_t(64) << 20))
+                return false;
+        }
+    }
+
+    std::vector<std::string> patterns;
+    for (size_t i : active)
+        patterns.push_back(directives[i].src.str());
+    MultiSearch search;
+    if (!search.build(patterns))
+        return false;
+    const size_t longest = search.longest();
+
+    // No src may touch a later directive (or the run erased with it) in the text before
+    // erasing: a DEFINE replaces while the ones behind it still stand in the text. (Its own
+    // directive and those before it are gone by then.)
+    std::vector<size_t> firstDirective(patterns.size(), npos);
+    for (uint32_t p = 0; p < patterns.size(); ++p) {
+        for (uint32_t q = 0; q <= p && firstDirective[p] == npos; ++q) {
+            if (patterns[q] == patterns[p])
+                firstDirective[p] = active[q];
+        }
+    }
+    bool touches = false;
+    for (size_t j = 0; j < directives.size() && !touches; ++j) {
+        const DefineDirective& d = directives[j];
+        size_t from = d.spanBegin >= longest ? d.spanBegin - longest + 1 : 0;
+        size_t to = std::min(text.size(), d.spanEnd + longest);
+        search.search(std::string_view(text).substr(from, to - from), [&](uint32_t p, size_t start) {
+            size_t s = from + start, e = s + patterns[p].size();
+            touches = firstDirective[p] < j && s <= d.spanEnd && e > d.spanBegin;
+            return !touches;
+        });
+    }
+    if (touches)
+        return false;
+
+    // Every occurrence in the erased text; none may straddle the place of a directive.
+    std::vector<size_t> junctions;
+    for (const DefineDirective& d : directives)
+        junctions.push_back(d.junction);
+    std::vector<std::vector<size_t>> starts(patterns.size());
+    size_t occurrences = 0;
+    bool straddles = false;
+    const size_t occurrenceLimit = erased.size() * 4 + (size_t(1) << 20);
+    search.search(erased, [&](uint32_t p, size_t start) {
+        size_t end = start + patterns[p].size();
+        auto j = std::upper_bound(junctions.begin(), junctions.end(), start);
+        straddles = (j != junctions.end() && *j < end) || ++occurrences > occurrenceLimit;
+        if (!straddles)
+            starts[p].push_back(start);
+        return !straddles;
+    });
+    if (straddles)
+        return false;
+
+    // Equal srcs share one pattern: the automaton reports the first of them.
+    std::vector<uint32_t> patternOf(patterns.size());
+    for (uint32_t p = 0; p < patterns.size(); ++p) {
+        patternOf[p] = p;
+        for (uint32_t q = 0; q < p; ++q) {
+            if (patterns[q] == patterns[p]) {
+                patternOf[p] = q;
+                break;
+            }
+        }
+    }
+
+    // Earlier DEFINEs take their occurrences first, each left to right without overlap.
+    struct Claim {
+        size_t start;
+        uint32_t rule; // index into active
+    };
+    std::vector<Claim> claims;
+    std::vector<uint8_t> claimed(erased.size(), 0);
+    for (uint32_t r = 0; r < active.size(); ++r) {
+        size_t length = patterns[r].size();
+        size_t lastEnd = 0;
+        for (size_t s : starts[patternOf[r]]) {
+            if (s < lastEnd)
+                continue;
+            bool free = true;
+            for (size_t i = s; i < s + length && free; ++i)
+                free = claimed[i] == 0;
+            if (!free)
+                continue;
+            std::fill(claimed.begin() + ptrdiff_t(s), claimed.begin() + ptrdiff_t(s + length), 1);
+            claims.push_back(Claim{s, r});
+            lastEnd = s + length;
+        }
+    }
+    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
+
+    size_t size = erased.size();
+    for (size_t c = 0; c < claims.size(); ++c) {
+        const Claim& claim = claims[c];
+        size_t end = claim.start + patterns[claim.rule].size();
+        // Replacements of different DEFINEs close together could form a "<DEFINE" that one
+        // of them, done in turn, would have seen.
+        if (c + 1 < claims.size() && claims[c + 1].rule != claim.rule &&
+            claims[c + 1].start < end + kDefine.size())
+            return false;
+        size += directives[active[claim.rule]].dest.size();
+        size -= patterns[claim.rule].size();
+    }
+    if (size > options.maxSize)
+        return false;
+
+    std::string out;
+    out.reserve(size);
+    std::vector<std::pair<size_t, size_t>> inserted;
+    size_t from = 0;
+    for (const Claim& claim : claims) {
+        out.append(erased, from, claim.start - from);
+        std::string_view dest = directives[active[claim.rule]].dest;
+        inserted.emplace_back(out.size(), out.size() + dest.size());
+        out.append(dest);
+        from = claim.start + patterns[claim.rule].size();
+    }
+    out.append(erased, from, npos);
+
+    // A "<DEFINE" made by a replacement would have been carried out.
+    for (auto [a, b] : inserted) {
+        size_t windowFrom = a >= kDefine.size() ? a - kDefine.size() + 1 : 0;
+        size_t windowTo = std::min(out.size(), b + kDefine.size() - 1);
+        if (findBytes(std::string_view(out).substr(0, windowTo), kDefine, windowFrom) != npos)
+            return false;
+    }
+    result = std::move(out);
+    return true;
+}
+
+std::string applyDefines(std::string text, const PreprocessOptions& options) {
+    std::string result;
+    if (applyDefinesInOnePass(text, options, result))
+        return result;
+    return applyDefinesInTurn(std::move(text), options);
+}
+
 std::string expandMacros(std::string text, const PreprocessOptions& options) {
+    // Copies of a body can hold further MACRO directives and uses: the work of all passes
+    // together is bounded, and uses past that bound expand to nothing.
+    size_t fuel = workBound(options);
     ForwardText t(std::move(text));
     DirectiveEnds ends;
     Directive d;
@@ -333,6 +571,9 @@ std::string expandMacros(std::string text, const PreprocessOptions& options) {
         if (name.empty())
             continue;
         rest = t.rest();
+        if (rest.size() > fuel)
+            continue;
+        fuel -= rest.size();
         std::string use = "<" + name.str();
         std::string out;
         size_t from = 0;
@@ -342,6 +583,11 @@ std::string expandMacros(std::string text, const PreprocessOptions& options) {
             if (gt == npos)
                 break;
             std::string_view useText = rest.substr(at, gt + 1 - at);
+            out.append(rest, from, at - from);
+            from = runEnd(rest, gt + 1);
+            if (body.size() > fuel)
+                continue; // past the bound a use expands to nothing
+            fuel -= body.size();
             std::string copy = body;
             size_t space = useText.find(' ');
             size_t eq = space == npos ? npos : useText.find('=', space + 1);
@@ -351,12 +597,10 @@ std::string expandMacros(std::string text, const PreprocessOptions& options) {
                 size_t ignored = 0;
                 replaceEverywhere(copy, parameter, value, ignored, npos);
             }
-            out.append(rest, from, at - from);
             if (copy.size() <= budget) {
                 out.append(copy);
                 budget -= copy.size();
             }
-            from = runEnd(rest, gt + 1);
         }
         if (from == 0 && out.empty())
             continue; // no use: the rest stays as it is

@@ -35,6 +35,12 @@ std::string preprocess(std::string text, const PreprocessOptions& options);
 // The steps one by one, for tests and tools. Each takes text with normalised line ends.
 std::string expandIncludes(std::string text, const PreprocessOptions& options);
 std::string applyDefines(std::string text, const PreprocessOptions& options);
+// DEFINEs one after the other, each over the whole text: what applyDefines must equal, and
+// what it falls back to when it cannot show that its one pass gives the same text.
+std::string applyDefinesInTurn(std::string text, const PreprocessOptions& options);
+// The one pass applyDefines tries first; false (result untouched) when it cannot show the
+// same result as applyDefinesInTurn.
+bool applyDefinesInOnePass(const std::string& text, const PreprocessOptions& options, std::string& result);
 std::string expandMacros(std::string text, const PreprocessOptions& options);
 std::string removeCommentDirectives(std::string text);
 std::string removeLineComments(std::string_view text);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct Case {
@@ -125,4 +127,33 @@ TEST(Preprocessor, ExpansionsStopAtTheSizeLimit) {
     EXPECT_LE(out.size(), 20000u);
     EXPECT_GE(out.size(), 15000u);
     EXPECT_EQ(out.find('<'), std::string::npos);
+}
+
+TEST(Preprocessor, DefinesInOnePassEqualDefinesInTurn) {
+    // Random texts over a small alphabet of letters, tags and DEFINEs whose srcs and dests
+    // overlap each other often: the one pass must either decline or give the same text.
+    std::mt19937 random(7);
+    const std::string pieces[] = {"a", "b", "ab", "<", ">", "\r", "<K>", "DEFINE", "<DEF", "INE"};
+    const std::string values[] = {"a", "b", "ab", "ba", "<D", "EF", "<DEFINE", "\r", "x", ""};
+    script::PreprocessOptions options;
+    int onePass = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        int parts = 1 + int(random() % 12);
+        for (int i = 0; i < parts; ++i) {
+            if (random() % 4 == 0)
+                text += "<DEFINE src=\"" + values[random() % 10] + "\" dest=\"" + values[random() % 10] + "\">";
+            else
+                text += pieces[random() % 10];
+        }
+        std::string expected = script::applyDefinesInTurn(text, options);
+        std::string result;
+        if (script::applyDefinesInOnePass(text, options, result)) {
+            ++onePass;
+            ASSERT_EQ(result, expected) << text;
+        }
+        ASSERT_EQ(script::applyDefines(text, options), expected) << text;
+    }
+    // Most texts are simple enough for the one pass; it must not decline everything.
+    EXPECT_GT(onePass, 5000);
 }
