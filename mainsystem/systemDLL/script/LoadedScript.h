@@ -9,6 +9,8 @@
 #include "script/Preprocessor.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +77,10 @@ private:
     std::vector<uint32_t> m_readFlags;
     bool m_textMode = false;
 };
+
+// The read flags of the files left behind by jumps, by file name; names that differ only in
+// case share one list.
+using ReadFlagStore = std::map<std::string, std::vector<uint32_t>, textrules::NoCaseLess>;
 
 // Reads and preprocesses a script file the way load does; false when it cannot be opened.
 bool readScript(std::string_view fileName, const LoadOptions& options, std::string& text);

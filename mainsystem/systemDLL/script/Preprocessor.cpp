@@ -17,13 +17,24 @@ constexpr size_t npos = std::string_view::npos;
 
 // Byte search. Every mark the preprocessor looks for begins with an ASCII byte that no
 // trail byte of the code page takes ('<', '/'), so a bytewise match is a character match.
+// memchr on the first byte: the cost is the distance to the match (a memmem call may look
+// at the whole rest of the text, and the search is repeated from every directive).
 size_t findBytes(std::string_view text, std::string_view needle, size_t from = 0) {
     if (from > text.size() || needle.size() > text.size() - from)
         return npos;
     if (needle.empty())
         return from;
-    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+    const char* base = text.data();
+    const char* last = base + text.size() - needle.size(); // the last possible start
+    for (const char* p = base + from; p <= last;) {
+        p = static_cast<const char*>(std::memchr(p, needle[0], size_t(last - p) + 1));
+        if (!p)
+            return npos;
+        if (std::memcmp(p + 1, needle.data() + 1, needle.size() - 1) == 0)
+            return size_t(p - base);
+        ++p;
+    }
+    return npos;
 }
 
 // The end of a directive whose '<' is at lt: the '>' that brings the nesting depth (1 after

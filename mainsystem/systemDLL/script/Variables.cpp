@@ -13,8 +13,8 @@ void reportValue(const Variable& v) {
 
 } // namespace
 
-const Variable* Variables::findIn(const std::deque<Variable>& list, const Index& index,
-                                  const std::string& key) const {
+template <typename List>
+auto* Variables::findIn(List& list, const Index& index, const std::string& key) {
     auto it = index.find(key);
     return it == index.end() ? nullptr : &list[it->second];
 }
@@ -37,11 +37,11 @@ Variable& Variables::create(std::string_view name, Scope scope) {
 
 Variable& Variables::findOrCreate(std::string_view name, Scope scope) {
     std::string key = textrules::foldCase(name);
-    if (const Variable* v = findIn(m_globals, m_globalIndex, key))
-        return const_cast<Variable&>(*v);
+    if (Variable* v = findIn(m_globals, m_globalIndex, key))
+        return *v;
     if (scope == Scope::Work) {
-        if (const Variable* v = findIn(m_work, m_workIndex, key))
-            return const_cast<Variable&>(*v);
+        if (Variable* v = findIn(m_work, m_workIndex, key))
+            return *v;
     }
     return create(name, scope);
 }

@@ -57,8 +57,8 @@ public:
 private:
     using Index = std::unordered_map<std::string, size_t>;
     Variable& create(std::string_view name, Scope scope);
-    const Variable* findIn(const std::deque<Variable>& list, const Index& index,
-                           const std::string& key) const;
+    template <typename List>
+    static auto* findIn(List& list, const Index& index, const std::string& key);
 
     std::deque<Variable> m_globals;
     std::deque<Variable> m_work;

@@ -128,3 +128,14 @@ TEST(LoadedScript, LoadsThroughTheResourceStream) {
     EXPECT_EQ(position, 3u);
     EXPECT_FALSE(missing);
 }
+
+TEST(LoadedScript, ReadFlagsOfFilesLeftBehindAreKeptByNameWithoutCase) {
+    script::ReadFlagStore store;
+    store["script\\Main.txt"] = {1, 0, 1};
+    store["SCRIPT\\MAIN.TXT"] = {1, 1};
+    EXPECT_EQ(store.size(), 1u);
+    EXPECT_EQ(store.at("script\\main.txt"), (std::vector<uint32_t>{1, 1}));
+    store["script\\b.txt"] = {};
+    store["script\\A.txt"] = {};
+    EXPECT_EQ(store.begin()->first, "script\\A.txt");
+}
