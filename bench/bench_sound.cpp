@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,20 +18,11 @@
 
 namespace {
 
-// The benchmark programs link the engine only; the one encoder entry point the fixture
-// needs comes from libvorbisenc at run time.
 std::vector<uint8_t> encodeOgg(uint32_t rate, int channels, uint32_t frames) {
-    static auto encodeInit = [] {
-        void* lib = dlopen("libvorbisenc.so.2", RTLD_NOW);
-        auto fn = lib ? reinterpret_cast<oggencoder::EncodeInit>(dlsym(lib, "vorbis_encode_init_vbr")) : nullptr;
-        if (!fn)
-            throw std::runtime_error("libvorbisenc.so.2 is needed to make the benchmark's Ogg file");
-        return fn;
-    }();
     // Music-like content: a chord with some noise, so the encoder has work to keep.
     std::mt19937 random(1);
     std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-    return oggencoder::encode(encodeInit, rate, channels, frames, 0.4f, [&](uint32_t frame, int) {
+    return oggencoder::encode(vorbis_encode_init_vbr, rate, channels, frames, 0.4f, [&](uint32_t frame, int) {
         double t = double(frame) / rate;
         return static_cast<float>(0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277 * t) +
                                   0.1 * std::sin(2 * M_PI * 330 * t)) +

@@ -3,7 +3,7 @@
 #include "frame/ErrorBox.h"
 #include "frame/OCException.h"
 #include "frame/Report.h"
-#include "sound/Candidates.h"
+#include "resource/ResourceLookup.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,7 +50,7 @@ bool SoundChannel::open(std::string_view name, uint32_t flags) {
                 m_pattern = name;
             }
             if (m_candidates.empty())
-                listCandidates(name, m_candidates);
+                resource::listCandidates(name, m_candidates);
             if (m_candidates.empty())
                 return false;
             // 64-bit: rand() * 1000 overflows an int where RAND_MAX is 2^31 - 1.
