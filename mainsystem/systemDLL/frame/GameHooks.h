@@ -93,8 +93,8 @@ struct SoundHooks {
     std::function<void()> setupSound;
     // Shut-down (window): stop all playback.
     std::function<void()> stopAllSound;
-    // UI request 5 (window): a channel operation 0 to 3.
-    std::function<void(int32_t channel, int32_t operation)> channelOperation;
+    // UI request 5 (window): a channel operation 0 to 3; its result answers the request.
+    std::function<int32_t(int32_t channel, int32_t operation)> channelOperation;
     // WM_USER+3 (window): a stream notification for the channel.
     std::function<void(int32_t channel)> streamNotification;
     // A button's hover or click sound (script).

@@ -202,5 +202,3 @@ void OCGame::postUIRequest(UIRequest request) {
         app->queue([request = std::move(request)](OCGameApplication& a) { a.onUIRequest(request); });
     }
 }
-
-void OCGame::threadEnded() {}

@@ -155,9 +155,6 @@ public:
     // The error of the last start-up that failed, for the launcher (UTF-8).
     const std::string& startupError() const { return m_startupError; }
 
-protected:
-    void threadEnded() override;
-
 private:
     // What a handled input asks the selection wait to do next.
     struct WaitStep {

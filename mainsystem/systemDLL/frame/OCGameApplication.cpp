@@ -256,6 +256,7 @@ int32_t OCGameApplication::onUIRequest(const UIRequest& request) {
     OCGame& game = *m_game;
     const auto low = static_cast<int16_t>(request.argument & 0xFFFF);
     const auto high = static_cast<int16_t>((static_cast<uint32_t>(request.argument) >> 16) & 0xFFFF);
+    int32_t result = 0;
     guarded([&] {
         switch (request.code) {
         case 1:
@@ -286,13 +287,14 @@ int32_t OCGameApplication::onUIRequest(const UIRequest& request) {
             break;
         }
         case 5:
-            callHook(game.hooks.sound.channelOperation, static_cast<int32_t>(low), static_cast<int32_t>(high));
+            result = callHook(game.hooks.sound.channelOperation, 0, static_cast<int32_t>(low),
+                              static_cast<int32_t>(high));
             break;
         default:
             break;
         }
     });
-    return 0;
+    return result;
 }
 
 void OCGameApplication::showPopupMenu(int32_t x, int32_t y) {

@@ -60,7 +60,8 @@ public:
 
     void onMenuCommand(uint16_t id);
     void onAcceleratorCommand(uint16_t id);
-    // The UI request (WM_USER+16); answers 0 for requests it does not serve.
+    // The UI request (WM_USER+16); answers the channel operation's result for request 5,
+    // else 0.
     int32_t onUIRequest(const UIRequest& request);
     void toggleFullScreen();
     // WM_DESTROY: the shut-down, then the window goes and the message loop ends.

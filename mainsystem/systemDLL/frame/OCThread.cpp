@@ -152,7 +152,6 @@ void OCThread::threadProcedure() {
         frame::noteEndReason("error");
         showErrorBox(errorFromUtf8(0xFFFFFFFFu, e.what()));
     }
-    threadEnded();
     OCGameApplication* app = m_window.load();
     if (app && app->windowExists()) {
         m_window.store(nullptr);

@@ -138,11 +138,6 @@ public:
     std::atomic<uint8_t> postClose{0};
     std::atomic<uint8_t> closeWithoutAsking{0};
 
-protected:
-    // Called by the thread procedure when the body has ended (the thread is still linked).
-    virtual void threadEnded() {}
-    void unlinkWindow() { m_window.store(nullptr); }
-
 private:
     void threadProcedure();
 

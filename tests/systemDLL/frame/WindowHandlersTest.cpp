@@ -106,6 +106,7 @@ TEST(WindowHandlers, UIRequestsReachTheirHandlers) {
     k.dialogs.openDialog = [&](int32_t c) { calls.push_back("dialog " + std::to_string(c)); };
     k.sound.channelOperation = [&](int32_t ch, int32_t op) {
         calls.push_back("channel " + std::to_string(ch) + " " + std::to_string(op));
+        return 1; // opened
     };
     ASSERT_TRUE(h.start(idleStep));
     h.game().menuMask = menumask::Load;
@@ -113,7 +114,7 @@ TEST(WindowHandlers, UIRequestsReachTheirHandlers) {
     h.app.onUIRequest(UIRequest{2, 0, ScanString("https://example.org/")});
     for (int32_t code : {113, 40001, 40002, 40003, 40004})
         h.app.onUIRequest(UIRequest{4, code, {}});
-    h.app.onUIRequest(UIRequest{5, (3 << 16) | 7, {}});
+    EXPECT_EQ(h.app.onUIRequest(UIRequest{5, (3 << 16) | 7, {}}), 1);
     EXPECT_EQ(h.app.onUIRequest(UIRequest{6, 99, {}}), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"movie op.mpg", "web https://example.org/", "dialog 113",
                                                "dialog 40001", "dialog 40003", "channel 7 3"}));
