@@ -153,7 +153,7 @@ void OCThread::threadProcedure() {
         showErrorBox(errorFromUtf8(0xFFFFFFFFu, e.what()));
     }
     OCGameApplication* app = m_window.load();
-    if (app && app->windowExists()) {
+    if (app && !app->destroyed()) {
         m_window.store(nullptr);
         if (postClose)
             app->postCloseRequest(closeWithoutAsking != 0);
