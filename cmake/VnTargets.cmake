@@ -22,6 +22,8 @@ function(vn_subsystem name)
     if(ARG_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
+        # Qt's "emit" macro would swallow report::emit; use Q_EMIT, Q_SIGNALS, Q_SLOTS.
+        target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
     endif()
 endfunction()
 
@@ -31,7 +33,8 @@ function(vn_gtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE VN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                               VN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+                                               VN_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                                               QT_NO_KEYWORDS) # keeps report::emit usable beside Qt
     include(GoogleTest)
     set(labels unit)
     if(ARG_LABELS)

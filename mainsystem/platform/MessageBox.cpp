@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -10,7 +11,48 @@ namespace platform {
 namespace {
 std::mutex g_handlerMutex;
 MessageBoxHandler g_handler;
+std::atomic<void*> g_owner{nullptr};
 } // namespace
+
+void setMessageBoxOwner(void* nativeWindow) { g_owner.store(nativeWindow); }
+void* messageBoxOwner() { return g_owner.load(); }
+
+Answer dismissAnswer(uint32_t style) {
+    switch (style & mb::ButtonMask) {
+    case mb::OkCancel:
+    case mb::YesNoCancel:
+    case mb::RetryCancel:
+        return Answer::Cancel;
+    case mb::YesNo:
+        return Answer::No;
+    case mb::AbortRetryIgnore:
+        return Answer::Ignore;
+    default:
+        return Answer::Ok;
+    }
+}
+
+const char* answerName(Answer answer) {
+    switch (answer) {
+    case Answer::Ok:
+        return "ok";
+    case Answer::Cancel:
+        return "cancel";
+    case Answer::Abort:
+        return "abort";
+    case Answer::Retry:
+        return "retry";
+    case Answer::Ignore:
+        return "ignore";
+    case Answer::Yes:
+        return "yes";
+    case Answer::No:
+        return "no";
+    case Answer::None:
+        break;
+    }
+    return "none";
+}
 
 Answer firstButton(uint32_t style) {
     switch (style & mb::ButtonMask) {

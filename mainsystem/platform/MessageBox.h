@@ -60,5 +60,17 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 // The answer of the first button of a style (Ok, Abort, Yes, Retry).
 Answer firstButton(uint32_t style);
+// The answer of a box closed without a choice: Cancel where the style has it, else the
+// answer that does nothing (No, Ignore, Ok).
+Answer dismissAnswer(uint32_t style);
+// The answer's name as the automation writes it: "yes", "no", "cancel", "ok", "retry",
+// "abort", "ignore" ("none" for Answer::None).
+const char* answerName(Answer answer);
+
+// The window that owns boxes shown without an explicit owner (the main window's native
+// handle; null for none). Set by the engine when the game starts, cleared before the window
+// goes away.
+void setMessageBoxOwner(void* nativeWindow);
+void* messageBoxOwner();
 
 } // namespace platform

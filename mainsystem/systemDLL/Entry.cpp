@@ -1,8 +1,19 @@
-// The engine library's entry: run() does not return until the game is over.
+// The engine library's entry: run() does not return until the game is over. This file is
+// where the subsystems meet: attachSubsystems hands each its place in the game object.
+#include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "vn/Run.h"
 
+namespace {
+
+// Each subsystem that serves the frame's hooks or keeps state in the game attaches here,
+// in the order they build on each other (resource, script, runtime, graphics, text,
+// sound, dialogs): one call each, defined in the subsystem's own files.
+void attachSubsystems(OCGame&) {}
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) int run(void* instance, int nCmdShow,
                                                           const char* title) {
-    return frame::runEngine(static_cast<VnLaunch*>(instance), nCmdShow, title);
+    return frame::runEngine(static_cast<VnLaunch*>(instance), nCmdShow, title, &attachSubsystems);
 }

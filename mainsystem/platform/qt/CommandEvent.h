@@ -2,16 +2,13 @@
 // Qt-only header (for the window code, fontshim and the hook stand-in): the game window's
 // command event, our WM_COMMAND. Menu and accelerator commands travel as this event so
 // that an event filter on the window (the message hook) can see and forward them.
+#include "platform/Command.h"
+
 #include <QEvent>
 
 #include <cstdint>
 
 namespace platform {
-
-enum class CommandSource : uint16_t {
-    Menu = 0,        // high word 0 of WM_COMMAND's wParam
-    Accelerator = 1, // high word 1
-};
 
 class CommandEvent : public QEvent {
 public:

@@ -1,20 +1,152 @@
 #include "frame/Run.h"
 
+#include "frame/Autoplay.h"
+#include "frame/ErrorBox.h"
+#include "frame/OCException.h"
+#include "frame/OCGameApplication.h"
+#include "frame/Report.h"
+#include "frame/RunStatus.h"
+#include "frame/Trace.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
 #include "vn/Run.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace frame {
 
-// Start-up is built up by the engine-frame work; until then a run reports that it cannot
-// open a game, so the launcher never mistakes it for a finished game.
-int runEngine(VnLaunch* launch, int, const char*) {
-    if (launch && launch->size >= sizeof(VnLaunch)) {
-        launch->exitStatus = 1;
-        std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s",
-                      "the engine frame is not built yet");
+namespace {
+
+struct LaunchOptions {
+    std::string iconPath;
+    bool headless = false;
+    std::string autoplayPath;
+    std::string tracePath;
+    std::string screenshotOnExit;
+};
+
+LaunchOptions readLaunch(const VnLaunch* launch) {
+    LaunchOptions o;
+    if (!launch || launch->size < sizeof(VnLaunch) || launch->version != VN_LAUNCH_VERSION)
+        return o;
+    auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+    o.iconPath = text(launch->iconPath);
+    o.headless = launch->headless != 0;
+    o.autoplayPath = text(launch->autoplayPath);
+    o.tracePath = text(launch->tracePath);
+    o.screenshotOnExit = text(launch->screenshotOnExit);
+    if (platform::isSupportedCodePage(launch->codePage))
+        platform::setAnsiCodePage(launch->codePage);
+    return o;
+}
+
+void writeOutcome(VnLaunch* launch) {
+    if (!launch || launch->size < sizeof(VnLaunch))
+        return;
+    launch->exitStatus = runFailed() ? 1 : 0;
+    const std::string message = runFailureMessage();
+    std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
+}
+
+void noteError(const OCErrorException& e) {
+    noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
+    noteEndReason("error");
+}
+
+// One game: the application on this thread's stack, from start-up to the end of the loop.
+void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options, int nCmdShow,
+              const char* title, AttachFunction attach, AnswerQueue& answers,
+              std::vector<Act> acts) {
+    OCGameApplication app(windowSystem, nCmdShow);
+    app.setIconPath(options.iconPath);
+    app.setInitialTitle(title ? title : "");
+    setTheApplication(&app);
+    if (attach)
+        attach(app.game());
+    if (!options.screenshotOnExit.empty()) {
+        app.setBeforeShutDown([&app, path = options.screenshotOnExit] {
+            if (app.window() && !app.window()->saveScreenshot(path))
+                noteRunFailure("cannot write the screenshot " + path);
+        });
     }
+    // Answers that come before the first act are there for the boxes of start-up too.
+    while (!acts.empty() && acts.front().kind == ActKind::Answer) {
+        answers.push(acts.front().answer);
+        acts.erase(acts.begin());
+    }
+    bool started = false;
+    try {
+        started = app.start();
+    } catch (const OCErrorException& e) {
+        showErrorBox(e);
+        noteError(e);
+    }
+    if (!started) {
+        if (!app.game().startupError().empty()) {
+            noteRunFailure(app.game().startupError());
+            noteEndReason("startup");
+        } else {
+            noteEndReason("nostart");
+        }
+        return;
+    }
+    app.showGameWindow();
+    std::unique_ptr<AutoplayDriver> driver;
+    if (options.headless || !options.autoplayPath.empty()) {
+        driver = std::make_unique<AutoplayDriver>(app, std::move(acts), answers, options.headless);
+        driver->start();
+    }
+    app.runMessageLoop();
+    if (driver)
+        driver->stop();
+}
+
+} // namespace
+
+int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach) {
+    resetRunStatus();
+    const LaunchOptions options = readLaunch(launch);
+    setHeadlessRun(options.headless);
+
+    std::vector<Act> acts;
+    if (!options.autoplayPath.empty()) {
+        std::string error;
+        if (!loadAutoplay(options.autoplayPath, acts, error)) {
+            noteRunFailure(error);
+            writeOutcome(launch);
+            return 0;
+        }
+    }
+    TraceWriter trace;
+    if (!options.tracePath.empty() && !trace.open(options.tracePath)) {
+        noteRunFailure("cannot write the trace file " + options.tracePath);
+        writeOutcome(launch);
+        return 0;
+    }
+
+    try {
+        auto windowSystem = platform::createQtWindowSystem(options.headless);
+        AnswerQueue answers;
+        platform::MessageBoxHandler shown = platform::setMessageBoxHandler({});
+        platform::MessageBoxHandler handler = shown;
+        if (options.headless || !options.autoplayPath.empty())
+            handler = automationBoxHandler(answers, options.headless, shown);
+        platform::setMessageBoxHandler(reportingBoxHandler(handler));
+        playGame(*windowSystem, options, nCmdShow, title, attach, answers, std::move(acts));
+        setTheApplication(nullptr);
+        platform::setMessageBoxHandler(shown);
+    } catch (const OCErrorException& e) {
+        noteError(e);
+    } catch (const std::exception& e) {
+        noteRunFailure(e.what());
+        noteEndReason("error");
+    }
+    report::emit("end", {platform::fromUtf8(endReason())});
+    trace.close();
+    writeOutcome(launch);
     return 0;
 }
 

@@ -1,7 +1,15 @@
 #pragma once
 struct VnLaunch;
+class OCGame;
 
 namespace frame {
-// The body of run(): start-up, the message loop on the calling thread, shut-down.
-int runEngine(VnLaunch* launch, int nCmdShow, const char* title);
+
+// Fills the game's hooks and state slots with the subsystems built on the frame; called
+// once the game object exists, before start-up reads anything.
+using AttachFunction = void (*)(OCGame& game);
+
+// The body of run(): start-up, the message loop on the calling thread (which becomes the
+// window thread), shut-down. Writes the outcome into the launch record; answers 0.
+int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach = nullptr);
+
 } // namespace frame

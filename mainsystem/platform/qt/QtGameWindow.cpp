@@ -1,0 +1,385 @@
+#include "platform/qt/QtGameWindow.h"
+
+#include "platform/Present.h"
+#include "platform/WindowThread.h"
+#include "platform/qt/CommandEvent.h"
+#include "platform/qt/KeyMap.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QInputMethod>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace platform {
+
+namespace {
+
+MouseButton toButton(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    default:
+        return MouseButton::Left;
+    }
+}
+
+} // namespace
+
+GameWidget::GameWidget(WindowListener& listener, int32_t width, int32_t height,
+                       DoubleClicks clicks)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      m_listener(listener), m_width(std::max(width, 1)), m_height(std::max(height, 1)),
+      m_clicks(clicks), m_image(m_width, m_height, QImage::Format_RGB32) {
+    m_image.fill(Qt::black);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(m_width, m_height);
+}
+
+void GameWidget::present(const Surface& source, const Rect& rect) {
+    Rect done;
+    {
+        std::lock_guard lock(m_imageMutex);
+        done = convertToRgb32(source, rect, m_image.bits(), static_cast<int32_t>(m_image.bytesPerLine()),
+                              m_width, m_height);
+    }
+    if (done.empty())
+        return;
+    // Repaint on the window thread; the widget may be gone by the time it runs.
+    QPointer<GameWidget> self(this);
+    runOnWindowThread(
+        [self, done] {
+            if (!self)
+                return;
+            if (self->m_fullScreen)
+                self->update();
+            else
+                self->update(QRect(done.left, done.top, done.width(), done.height()));
+        },
+        Dispatch::Queued);
+}
+
+bool GameWidget::saveImage(const QString& path) {
+    std::lock_guard lock(m_imageMutex);
+    return m_image.save(path, "PNG");
+}
+
+Rect GameWidget::imageBox() const {
+    if (!m_fullScreen)
+        return Rect{0, 0, m_width, m_height};
+    return letterbox(m_width, m_height, width(), height());
+}
+
+QPoint GameWidget::toWidget(Point logical) const {
+    const Rect box = imageBox();
+    if (box.empty())
+        return QPoint(logical.x, logical.y);
+    return QPoint(box.left + static_cast<int>(int64_t{logical.x} * box.width() / m_width),
+                  box.top + static_cast<int>(int64_t{logical.y} * box.height() / m_height));
+}
+
+Point GameWidget::toLogicalPoint(const QPoint& p) const {
+    return toLogical(Point{p.x(), p.y()}, imageBox(), m_width, m_height);
+}
+
+void GameWidget::setFullScreenMode(bool on) {
+    m_fullScreen = on;
+    if (on) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // Cover the screen also where no window manager carries out the full-screen state.
+        if (QScreen* s = screen())
+            setGeometry(s->geometry());
+        if (isVisible())
+            showFullScreen();
+        else
+            setWindowState(windowState() | Qt::WindowFullScreen);
+    } else {
+        if (isVisible())
+            showNormal();
+        else
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setFixedSize(m_width, m_height);
+    }
+    update();
+}
+
+void GameWidget::trackMenu(const std::vector<MenuItem>& items, Point clientPoint) {
+    QMenu menu(this);
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(QString::fromUtf8(item.text.data(), static_cast<int>(item.text.size())));
+        a->setData(int{item.id});
+        a->setEnabled(!item.grayed);
+        if (item.checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+    }
+    m_openMenu = &menu;
+    m_forcedChoice = -2;
+    QAction* chosen = menu.exec(mapToGlobal(toWidget(clientPoint)));
+    m_openMenu = nullptr;
+    int32_t command = chosen ? chosen->data().toInt() : -1;
+    if (m_forcedChoice != -2)
+        command = m_forcedChoice;
+    // As on Windows, the choice arrives after the menu is gone, through the event queue.
+    if (command >= 0)
+        QCoreApplication::postEvent(this, new CommandEvent(static_cast<uint16_t>(command), CommandSource::Menu));
+}
+
+void GameWidget::closeMenu(int32_t command) {
+    if (!m_openMenu)
+        return;
+    // A player can only pick an item that is enabled.
+    int32_t choice = -1;
+    for (QAction* a : m_openMenu->actions()) {
+        if (!a->isSeparator() && a->isEnabled() && a->data().toInt() == command)
+            choice = command;
+    }
+    m_forcedChoice = choice;
+    m_openMenu->close();
+}
+
+bool GameWidget::event(QEvent* e) {
+    if (e->type() == CommandEvent::type()) {
+        auto* c = static_cast<CommandEvent*>(e);
+        m_listener.onCommand(c->id(), c->source());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void GameWidget::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    std::lock_guard lock(m_imageMutex);
+    if (!m_fullScreen) {
+        p.drawImage(e->rect(), m_image, e->rect());
+        return;
+    }
+    const Rect box = imageBox();
+    const QRect target(box.left, box.top, box.width(), box.height());
+    p.fillRect(rect(), Qt::black);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, m_image);
+}
+
+void GameWidget::mouseMoveEvent(QMouseEvent* e) {
+    const Point p = toLogicalPoint(e->position().toPoint());
+    m_listener.onMouseMove(p.x, p.y);
+}
+
+void GameWidget::mousePressEvent(QMouseEvent* e) {
+    const Point p = toLogicalPoint(e->position().toPoint());
+    m_listener.onButtonDown(toButton(e->button()), p.x, p.y);
+}
+
+void GameWidget::mouseReleaseEvent(QMouseEvent* e) {
+    const Point p = toLogicalPoint(e->position().toPoint());
+    m_listener.onButtonUp(toButton(e->button()), p.x, p.y);
+}
+
+void GameWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    // A window without double clicks sees the second press as a press.
+    if (m_clicks == DoubleClicks::Off) {
+        mousePressEvent(e);
+        return;
+    }
+    const Point p = toLogicalPoint(e->position().toPoint());
+    m_listener.onDoubleClick(toButton(e->button()), p.x, p.y);
+}
+
+void GameWidget::wheelEvent(QWheelEvent* e) {
+    const int delta = e->angleDelta().y();
+    if (delta != 0)
+        m_listener.onWheel(delta);
+}
+
+void GameWidget::keyPressEvent(QKeyEvent* e) {
+    const uint32_t key = virtualKeyFromQtKey(e->key());
+    if (key == 0)
+        return;
+    if (e->modifiers() & Qt::ControlModifier) {
+        for (const Accelerator& a : m_accelerators) {
+            if (a.virtualKey == key) {
+                // Translated accelerators never reach the key handler, as on Windows.
+                CommandEvent command(a.command, CommandSource::Accelerator);
+                QCoreApplication::sendEvent(this, &command);
+                return;
+            }
+        }
+    }
+    m_listener.onKeyDown(key);
+}
+
+void GameWidget::keyReleaseEvent(QKeyEvent* e) {
+    // Qt repeats a held key as release/press pairs; Windows repeats only the key down.
+    if (e->isAutoRepeat())
+        return;
+    const uint32_t key = virtualKeyFromQtKey(e->key());
+    if (key != 0)
+        m_listener.onKeyUp(key);
+}
+
+void GameWidget::closeEvent(QCloseEvent* e) {
+    // The engine decides (it may ask first) and destroys the window itself.
+    e->ignore();
+    m_listener.onClose();
+}
+
+void GameWidget::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange)
+        m_listener.onActivate(isActiveWindow());
+    QWidget::changeEvent(e);
+}
+
+void GameWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void GameWidget::dropEvent(QDropEvent* e) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : e->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    }
+    if (!paths.empty()) {
+        e->acceptProposedAction();
+        m_listener.onDropFiles(paths);
+    }
+}
+
+QtGameWindow::QtGameWindow(WindowListener& listener, int32_t width, int32_t height,
+                           DoubleClicks clicks)
+    : m_widget(new GameWidget(listener, width, height, clicks)), m_presentTo(m_widget.data()) {
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_widget,
+                     [&listener](Qt::ApplicationState state) {
+                         listener.onActivateApp(state == Qt::ApplicationActive);
+                     });
+}
+
+QtGameWindow::~QtGameWindow() { delete m_widget.data(); }
+
+void QtGameWindow::setTitle(std::string_view utf8) {
+    if (m_widget)
+        m_widget->setWindowTitle(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+}
+
+void QtGameWindow::setIcon(std::string_view pngPath) {
+    if (m_widget && !pngPath.empty())
+        m_widget->setWindowIcon(QIcon(QString::fromUtf8(pngPath.data(), static_cast<int>(pngPath.size()))));
+}
+
+void QtGameWindow::show() {
+    if (m_widget)
+        m_widget->show();
+}
+
+void QtGameWindow::hide() {
+    if (m_widget)
+        m_widget->hide();
+}
+
+bool QtGameWindow::isVisible() const { return m_widget && m_widget->isVisible(); }
+
+void QtGameWindow::activate() {
+    if (!m_widget)
+        return;
+    // Offscreen windows have no stacking order to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_widget->raise();
+    m_widget->activateWindow();
+    m_widget->setFocus();
+}
+
+void QtGameWindow::setPosition(Point topLeft) {
+    if (m_widget)
+        m_widget->move(topLeft.x, topLeft.y);
+}
+
+Point QtGameWindow::position() const {
+    if (!m_widget)
+        return Point{};
+    const QPoint p = m_widget->pos();
+    return Point{p.x(), p.y()};
+}
+
+void QtGameWindow::setFullScreen(bool on) {
+    if (m_widget)
+        m_widget->setFullScreenMode(on);
+}
+
+bool QtGameWindow::isFullScreen() const { return m_widget && m_widget->fullScreenMode(); }
+
+void QtGameWindow::setAcceptDrops(bool on) {
+    if (m_widget)
+        m_widget->setAcceptDrops(on);
+}
+
+void QtGameWindow::setAccelerators(std::vector<Accelerator> table) {
+    if (m_widget)
+        m_widget->setAccelerators(std::move(table));
+}
+
+void QtGameWindow::trackPopupMenu(const std::vector<MenuItem>& items, Point clientPoint) {
+    if (m_widget)
+        m_widget->trackMenu(items, clientPoint);
+}
+
+bool QtGameWindow::popupMenuOpen() const { return m_widget && m_widget->menuOpen(); }
+
+void QtGameWindow::closePopupMenu(int32_t command) {
+    if (m_widget)
+        m_widget->closeMenu(command);
+}
+
+void QtGameWindow::setCursorPos(Point clientPoint) {
+    if (m_widget)
+        QCursor::setPos(m_widget->mapToGlobal(m_widget->toWidget(clientPoint)));
+}
+
+void QtGameWindow::repaint() {
+    if (m_widget)
+        m_widget->repaint();
+}
+
+void QtGameWindow::closeInputMethod() {
+    if (QInputMethod* im = QGuiApplication::inputMethod()) {
+        im->reset();
+        im->hide();
+    }
+}
+
+bool QtGameWindow::saveScreenshot(const std::string& path) {
+    return m_widget && m_widget->saveImage(QString::fromStdString(path));
+}
+
+void QtGameWindow::postCommand(uint16_t id, CommandSource source) {
+    if (m_widget)
+        QCoreApplication::postEvent(m_widget, new CommandEvent(id, source));
+}
+
+void QtGameWindow::presentRect(const Surface& source, const Rect& rect) {
+    // The widget is deleted on the window thread only after presenting has stopped.
+    m_presentTo->present(source, rect);
+}
+
+} // namespace platform

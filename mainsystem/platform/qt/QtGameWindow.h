@@ -1,0 +1,101 @@
+#pragma once
+// Qt-only, private to the platform: the game window's widget and its Window face.
+#include "platform/Window.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <mutex>
+
+class QMenu;
+
+namespace platform {
+
+class GameWidget : public QWidget {
+public:
+    GameWidget(WindowListener& listener, int32_t width, int32_t height, DoubleClicks clicks);
+
+    // Called from any thread: converts the rectangle into the painted image and schedules
+    // a repaint of it.
+    void present(const Surface& source, const Rect& rect);
+    [[nodiscard]] bool saveImage(const QString& path);
+
+    void setFullScreenMode(bool on);
+    bool fullScreenMode() const { return m_fullScreen; }
+    void setAccelerators(std::vector<Accelerator> table) { m_accelerators = std::move(table); }
+    void trackMenu(const std::vector<MenuItem>& items, Point clientPoint);
+    bool menuOpen() const { return m_openMenu != nullptr; }
+    void closeMenu(int32_t command);
+    // Logical client point to widget point, and back.
+    QPoint toWidget(Point logical) const;
+    Point toLogicalPoint(const QPoint& widgetPoint) const;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; } // Tab is a game key
+
+private:
+    Rect imageBox() const;
+
+    WindowListener& m_listener;
+    const int32_t m_width;
+    const int32_t m_height;
+    const DoubleClicks m_clicks;
+    bool m_fullScreen = false;
+    std::vector<Accelerator> m_accelerators;
+    QMenu* m_openMenu = nullptr;
+    int32_t m_forcedChoice = -2; // -2: none; else what closeMenu chose
+
+    // The screen as presented: written by the presenting threads, read by paint.
+    std::mutex m_imageMutex;
+    QImage m_image;
+};
+
+class QtGameWindow : public Window {
+public:
+    QtGameWindow(WindowListener& listener, int32_t width, int32_t height, DoubleClicks clicks);
+    ~QtGameWindow() override;
+
+    void* nativeHandle() override { return m_widget; }
+    void setTitle(std::string_view utf8) override;
+    void setIcon(std::string_view pngPath) override;
+    void show() override;
+    void hide() override;
+    bool isVisible() const override;
+    void activate() override;
+    void setPosition(Point topLeft) override;
+    Point position() const override;
+    void setFullScreen(bool on) override;
+    bool isFullScreen() const override;
+    void setAcceptDrops(bool on) override;
+    void setAccelerators(std::vector<Accelerator> table) override;
+    void trackPopupMenu(const std::vector<MenuItem>& items, Point clientPoint) override;
+    bool popupMenuOpen() const override;
+    void closePopupMenu(int32_t command) override;
+    void setCursorPos(Point clientPoint) override;
+    void repaint() override;
+    void closeInputMethod() override;
+    bool saveScreenshot(const std::string& path) override;
+    void postCommand(uint16_t id, CommandSource source) override;
+    void presentRect(const Surface& source, const Rect& rect) override;
+
+private:
+    QPointer<GameWidget> m_widget;
+    // What presenting threads use: set once, the widget outlives every present.
+    GameWidget* const m_presentTo;
+};
+
+} // namespace platform

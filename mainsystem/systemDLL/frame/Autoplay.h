@@ -1,0 +1,107 @@
+#pragma once
+// Driving the engine without a person: the acts of an --autoplay file, delivered at the
+// script thread's waits for the player, and the answers queued for message boxes.
+//
+// One act a line, "#" starts a comment:
+//   click [X Y]  rclick [X Y]  move X Y  key NAME  wheel toward|away  menu ID
+//   answer yes|no|cancel|ok|retry|abort|ignore  screenshot PATH  sleep MS  quit
+// Every act except answer and sleep first waits (at most 10 s) until the script thread
+// waits for the player with nothing pending, then acts.
+#include "platform/MessageBox.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class OCGameApplication;
+
+namespace frame {
+
+enum class ActKind { Click, RightClick, Move, Key, Wheel, Menu, Answer, Screenshot, Sleep, Quit };
+
+struct Act {
+    ActKind kind = ActKind::Click;
+    int line = 0;
+    std::string text; // the act as written (for reports and errors)
+    bool hasPoint = false;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t key = 0;    // virtual key
+    bool control = false; // Ctrl+LETTER
+    int32_t wheelDelta = 0;
+    uint16_t command = 0;
+    platform::Answer answer = platform::Answer::None;
+    std::string path; // screenshot; relative names are taken from the autoplay file's folder
+    uint32_t ms = 0;
+};
+
+// False with a message naming the line when a line is not an act.
+bool parseAutoplay(std::string_view text, std::string_view baseFolder, std::vector<Act>& acts,
+                   std::string& error);
+bool loadAutoplay(const std::string& path, std::vector<Act>& acts, std::string& error);
+
+// Answers queued for the next message boxes, in order.
+class AnswerQueue {
+public:
+    void push(platform::Answer answer);
+    // Puts an answer first; the ticket withdraws it when no box took it.
+    uint64_t pushFront(platform::Answer answer);
+    void withdraw(uint64_t ticket);
+    std::optional<platform::Answer> take();
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::pair<uint64_t, platform::Answer>> m_answers;
+    uint64_t m_next = 1;
+};
+
+// Answers boxes from the queue. Without a queued answer a headless run ends (the failure
+// quotes the box's text); otherwise the player answers through `fallback`.
+platform::MessageBoxHandler automationBoxHandler(AnswerQueue& answers, bool headless,
+                                                 platform::MessageBoxHandler fallback);
+// Reports every box and its answer as "box<TAB>TEXT<TAB>ANSWER".
+platform::MessageBoxHandler reportingBoxHandler(platform::MessageBoxHandler inner);
+
+class AutoplayDriver {
+public:
+    AutoplayDriver(OCGameApplication& app, std::vector<Act> acts, AnswerQueue& answers, bool headless);
+    ~AutoplayDriver();
+    void start();
+    void stop();
+
+    // How long an act waits for the script to wait for the player.
+    static constexpr int kActTimeoutMs = 10000;
+
+private:
+    struct Release {
+        enum class What { Button, Key } what = What::Button;
+        bool right = false;
+        uint32_t key = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    void run();
+    bool waitForPlayer(int timeoutMs);
+    void flush();
+    void deliver(const Act& act);
+    void deliverRelease();
+    void fail(const std::string& message);
+    void sleepFor(uint32_t ms);
+
+    OCGameApplication& m_app;
+    std::vector<Act> m_acts;
+    AnswerQueue& m_answers;
+    bool m_headless;
+    std::optional<Release> m_pendingRelease;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace frame

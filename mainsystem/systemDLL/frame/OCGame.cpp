@@ -1,0 +1,204 @@
+// The game object's start-up and shut-down: game.ini, SYSTEM.INI, the order in which the
+// subsystems start and stop.
+#include "frame/OCGame.h"
+
+#include "frame/ErrorBox.h"
+#include "frame/OCException.h"
+#include "frame/OCGameApplication.h"
+#include "frame/Settings.h"
+#include "frame/SystemReport.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemInfo.h"
+#include "platform/WindowThread.h"
+#include "resource/ResourceStream.h"
+
+#include <filesystem>
+
+OCGame::OCGame()
+    : scriptFolder("script\\"), pictureFolder("cg\\"), dataFolder("data\\"), bgmFolder("sound\\"),
+      seFolder("sound\\"), voiceFolder("sound\\"), movieFolder("mpeg\\") {}
+
+OCGame::~OCGame() {
+    selection.timer.stopThread();
+    // Subsystem states go in the reverse of the order they build on each other.
+    for (auto it = m_states.rbegin(); it != m_states.rend(); ++it)
+        it->reset();
+}
+
+void OCGame::signalQuit() { quitEvent.set(); }
+
+bool OCGame::loadGameSettings() {
+    m_startupError.clear();
+    resource::setMissingFilePrompt(true);
+    const std::string section = platform::fromUtf8("設定");
+    try {
+        if (!gameIni.open("game.ini")) {
+            std::error_code ec;
+            m_startupError = "cannot open game.ini in the game folder " +
+                             std::filesystem::current_path(ec).string();
+            return false;
+        }
+        name = gameIni.get(section, "name");
+        if (name.empty())
+            name = std::string_view("GAME");
+        title = gameIni.get(section, "title");
+        if (title.empty())
+            title = platform::fromUtf8("タイトル");
+        dataPath = gameIni.get(section, "DataPath");
+        startScript = gameIni.get(section, "start");
+        menuScript = gameIni.get(section, "menu");
+        if (menuScript.empty())
+            menuScript = startScript;
+        version = gameIni.get(section, "version");
+        if (version.empty())
+            version = std::string_view("1.00");
+    } catch (const OCException&) {
+        signalQuit();
+        throw;
+    }
+    resource::setMissingFilePrompt(false);
+
+    // Each optical drive's DataPath folder joins the data-folder list.
+    for (const std::string& root : platform::opticalDriveRoots()) {
+        ScanString folder(platform::fromUtf8(root));
+        folder.append('\\');
+        folder.append(dataPath);
+        resource::addDataFolder(folder);
+    }
+
+    const frame::ProcessorInfo cpu = frame::processorInfo();
+    loadSettings(playerSettings(), name, MachineClass{cpu.mmx, cpu.speedMHz});
+    readSystemIni();
+    callHook(hooks.text.readLayoutFiles, *this);
+    callHook(hooks.sound.readVoiceSections, gameIni);
+    return true;
+}
+
+void OCGame::readSystemIni() {
+    IniFile ini;
+    if (!openGameSettingsFile(ini, "SYSTEM.INI", dataFolder))
+        return; // the defaults stay
+    const std::string sys = platform::fromUtf8("システム");
+    screenWidth = ini.getNumber(sys, "width");
+    screenHeight = ini.getNumber(sys, "height");
+    if (screenWidth <= 0 || screenHeight <= 0) {
+        // A window and pictures of no size help no one: the engine's own size instead.
+        screenWidth = 800;
+        screenHeight = 600;
+    }
+    scriptFolder = withTrailingBackslash(ini.get(sys, "script"));
+    pictureFolder = withTrailingBackslash(ini.get(sys, "image"));
+    dataFolder = withTrailingBackslash(ini.get(sys, "data"));
+    bgmFolder = withTrailingBackslash(ini.get(sys, "bgm"));
+    seFolder = withTrailingBackslash(ini.get(sys, "se"));
+    voiceFolder = withTrailingBackslash(ini.get(sys, "voice"));
+    movieFolder = withTrailingBackslash(ini.get(sys, "movie"));
+
+    const std::string msg = platform::fromUtf8("メッセージ");
+    startup.fontName = ini.get(msg, "fontName");
+    startup.fontSize = ini.getNumber(msg, "fontSize");
+    startup.noStart = ini.get(msg, "start");
+    startup.noEnd = ini.get(msg, "end");
+    startup.blink1 = ini.get(msg, "blink1");
+    startup.blink2 = ini.get(msg, "blink2");
+    const ScanString blinkTime = ini.get(msg, "blinkTime");
+    startup.blinkTime = blinkTime.empty() ? 10 : blinkTime.toNumber();
+
+    const std::string snd = platform::fromUtf8("サウンド");
+    auto volume = [&](const char* key, int32_t absent) {
+        const ScanString v = ini.get(snd, key);
+        return v.empty() ? absent : v.toNumber();
+    };
+    startup.bgmVolume = volume("bgm_volume", 80);
+    startup.seVolume = volume("se_volume", 50);
+    startup.voiceVolume = volume("voice_volume", 100);
+}
+
+bool OCGame::start(OCGameApplication& app) {
+    m_app = &app;
+    platform::setMessageBoxOwner(app.window() ? app.window()->nativeHandle() : nullptr);
+    callHook(hooks.graphics.createDisplayDevice);
+    m_displayDevice = true;
+    loadEvent.create(true, false);
+    startThread(&app);
+    selection.timer.startThread(quitEvent.event());
+    if (app.backBuffer() && app.window())
+        callHook(hooks.graphics.startScreen, *app.backBuffer(), *app.window());
+    callHook(hooks.dialogs.loadDebugger);
+    if (callHook(hooks.dialogs.debuggerLoaded, false))
+        app.acceptDroppedFiles(true);
+    callHook(hooks.sound.setupSound);
+    try {
+        callHook(hooks.runtime.loadPersistentData);
+    } catch (const OCException&) {
+        // Persistent data that cannot be read is no reason not to play.
+    }
+    if (startScript.empty())
+        return false;
+    callHook(hooks.runtime.startPlay, startScript);
+    run();
+    return true;
+}
+
+void OCGame::shutdown() {
+    if (name.empty())
+        return;
+    callHook(hooks.graphics.pausePresentation);
+    callHook(hooks.sound.stopAllSound);
+    if (callHook(hooks.runtime.scriptLoaded, false)) {
+        try {
+            callHook(hooks.runtime.savePersistentData);
+        } catch (const OCErrorException& e) {
+            showErrorBox(e); // the rest of the shut-down still runs
+        }
+        callHook(hooks.runtime.unloadScript);
+    }
+    const bool stopped = stopThread(5000);
+    selection.timer.stopThread();
+    callHook(hooks.graphics.destroyGamePictures);
+    callHook(hooks.graphics.stopScreen);
+    // A thread that would not stop may still wait on the events: they stay.
+    if (stopped)
+        closeEvents();
+    releaseDisplayDevice();
+    if (stopped)
+        loadEvent.close();
+    name.clear();
+}
+
+void OCGame::releaseDisplayDevice() {
+    if (!m_displayDevice)
+        return;
+    m_displayDevice = false;
+    callHook(hooks.graphics.releaseDisplayDevice);
+}
+
+void OCGame::startHoldSkip() { holdSkip = 1; }
+
+void OCGame::clearHoldSkip() {
+    holdSkip = 0;
+    holdSkipCompanion = 0;
+}
+
+void OCGame::clearInput() {
+    inputCode = 0;
+    inputEvent.reset();
+    advanceEvent.reset();
+}
+
+int32_t OCGame::sendUIRequest(const UIRequest& request) {
+    OCGameApplication* app = m_app;
+    if (!app)
+        return 0;
+    int32_t result = 0;
+    platform::runOnWindowThread([&] { result = app->onUIRequest(request); },
+                                platform::Dispatch::Blocking);
+    return result;
+}
+
+void OCGame::postUIRequest(UIRequest request) {
+    if (OCGameApplication* app = m_app) {
+        app->queue([request = std::move(request)](OCGameApplication& a) { a.onUIRequest(request); });
+    }
+}

@@ -1,0 +1,55 @@
+#include "frame/RunStatus.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace frame {
+
+namespace {
+std::mutex g_mutex;
+std::string g_reason;
+std::string g_failure;
+bool g_failed = false;
+std::atomic<bool> g_headless{false};
+} // namespace
+
+void resetRunStatus() {
+    std::lock_guard lock(g_mutex);
+    g_reason.clear();
+    g_failure.clear();
+    g_failed = false;
+}
+
+void noteEndReason(std::string_view reason) {
+    std::lock_guard lock(g_mutex);
+    if (g_reason.empty())
+        g_reason = reason;
+}
+
+std::string endReason() {
+    std::lock_guard lock(g_mutex);
+    return g_reason.empty() ? std::string("quit") : g_reason;
+}
+
+void noteRunFailure(std::string_view message) {
+    std::lock_guard lock(g_mutex);
+    g_failed = true;
+    if (!g_failure.empty())
+        g_failure += "; ";
+    g_failure += message;
+}
+
+bool runFailed() {
+    std::lock_guard lock(g_mutex);
+    return g_failed;
+}
+
+std::string runFailureMessage() {
+    std::lock_guard lock(g_mutex);
+    return g_failure;
+}
+
+bool headlessRun() { return g_headless.load(); }
+void setHeadlessRun(bool headless) { g_headless.store(headless); }
+
+} // namespace frame

@@ -1,0 +1,29 @@
+#pragma once
+// How the run is going and how it ended: what the launcher is told when run() returns,
+// and the reason of the trace's "end" line.
+#include <string>
+#include <string_view>
+
+namespace frame {
+
+void resetRunStatus();
+
+// Why the run ended: "script" (the script came to its end), "quit" (the player closed the
+// game), "nostart" (no start script), "error" (an engine error ended it), "autoplay" (an
+// act failed), "box" (a headless message box had no answer), "startup" (the game could
+// not be opened). The first reason noted wins.
+void noteEndReason(std::string_view reason);
+std::string endReason();
+
+// A failure the launcher reports (UTF-8); the run then exits non-zero. Later failures are
+// added to the first.
+void noteRunFailure(std::string_view message);
+bool runFailed();
+std::string runFailureMessage();
+
+// Runs without a screen or sound device (vnplay --headless); sound output uses its null
+// device then.
+bool headlessRun();
+void setHeadlessRun(bool headless);
+
+} // namespace frame

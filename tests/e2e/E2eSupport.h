@@ -1,0 +1,106 @@
+#pragma once
+// What the end-to-end tests share: a scratch folder, text files in the game's code page,
+// running vnplay as a player would, and reading a trace.
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vn-e2e-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+        // Settings of the runs stay in here, never in the user's config folder.
+        setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+    // A text file of the game: UTF-8 with LF here, code page 936 with CR LF on disk.
+    void writeGameText(const std::string& name, std::string_view utf8) const {
+        std::string text;
+        for (char c : utf8) {
+            if (c == '\n')
+                text += '\r';
+            text += c;
+        }
+        write(name, platform::fromUtf8(text, 936));
+    }
+    void write(const std::string& name, std::string_view bytes) const {
+        const std::filesystem::path p = m_path / name;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string errors; // stderr
+};
+
+// Runs vnplay with the arguments; stderr is collected.
+inline Outcome runVnplay(const std::vector<std::string>& args, const std::string& errorFile) {
+    const std::string vnplay = std::string(VN_BINARY_DIR) + "/bin/vnplay";
+    std::vector<std::string> all{vnplay};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    Outcome o;
+    if (posix_spawn(&pid, vnplay.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    o.errors = readFile(errorFile);
+    return o;
+}
+
+} // namespace e2e

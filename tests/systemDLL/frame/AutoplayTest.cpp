@@ -1,0 +1,99 @@
+#include "frame/Autoplay.h"
+#include "frame/Trace.h"
+
+#include "platform/CodePage.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+using frame::Act;
+using frame::ActKind;
+
+TEST(Autoplay, ActsAsWritten) {
+    std::vector<Act> acts;
+    std::string error;
+    ASSERT_TRUE(frame::parseAutoplay("# a comment\n"
+                                     "click\n"
+                                     "click 10 20   # trailing comment\n"
+                                     "rclick 3 4\n"
+                                     "\n"
+                                     "move 5 6\n"
+                                     "key Enter\n"
+                                     "key ctrl+s\n"
+                                     "wheel toward\n"
+                                     "wheel away\n"
+                                     "menu 40021\n"
+                                     "answer Yes\n"
+                                     "screenshot shots/one two.png\n"
+                                     "screenshot /abs/x.png\n"
+                                     "sleep 250\n"
+                                     "quit",
+                                     "/base", acts, error))
+        << error;
+    ASSERT_EQ(acts.size(), 14u);
+    EXPECT_EQ(acts[0].kind, ActKind::Click);
+    EXPECT_FALSE(acts[0].hasPoint);
+    EXPECT_EQ(acts[1].line, 3);
+    EXPECT_EQ(acts[1].text, "click 10 20");
+    EXPECT_TRUE(acts[1].hasPoint);
+    EXPECT_EQ(acts[1].y, 20);
+    EXPECT_EQ(acts[2].kind, ActKind::RightClick);
+    EXPECT_EQ(acts[3].kind, ActKind::Move);
+    EXPECT_EQ(acts[4].key, platform::vk::Return);
+    EXPECT_FALSE(acts[4].control);
+    EXPECT_EQ(acts[5].key, static_cast<uint32_t>('S'));
+    EXPECT_TRUE(acts[5].control);
+    EXPECT_EQ(acts[6].wheelDelta, -120);
+    EXPECT_EQ(acts[7].wheelDelta, 120);
+    EXPECT_EQ(acts[8].command, 40021);
+    EXPECT_EQ(acts[9].answer, platform::Answer::Yes);
+    EXPECT_EQ(acts[10].path, "/base/shots/one two.png");
+    EXPECT_EQ(acts[11].path, "/abs/x.png");
+    EXPECT_EQ(acts[12].ms, 250u);
+    EXPECT_EQ(acts[13].kind, ActKind::Quit);
+    EXPECT_EQ(acts[13].line, 16);
+}
+
+TEST(Autoplay, BadLinesAreNamed) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"click 1\n", "autoplay line 1: takes no argument or X Y: click 1"},
+        {"\nmove x 2\n", "autoplay line 2: takes X Y: move x 2"},
+        {"key F13\n", "autoplay line 1: takes Enter, Space, Escape, Shift, Up, Down, Left, Right, Apps or Ctrl+LETTER: key F13"},
+        {"wheel up\n", "autoplay line 1: takes toward or away: wheel up"},
+        {"menu 70000\n", "autoplay line 1: takes a command number: menu 70000"},
+        {"answer maybe\n", "autoplay line 1: takes yes, no, cancel, ok, retry, abort or ignore: answer maybe"},
+        {"screenshot\n", "autoplay line 1: takes a file name: screenshot"},
+        {"sleep -1\n", "autoplay line 1: takes milliseconds: sleep -1"},
+        {"quit now\n", "autoplay line 1: takes no argument: quit now"},
+        {"dance\n", "autoplay line 1: unknown act: dance"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Act> acts;
+        std::string error;
+        EXPECT_FALSE(frame::parseAutoplay(c.text, "/", acts, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Autoplay, AnswersAreTakenInOrderAndAFrontAnswerCanBeWithdrawn) {
+    frame::AnswerQueue q;
+    q.push(platform::Answer::No);
+    const uint64_t ticket = q.pushFront(platform::Answer::Yes);
+    q.withdraw(ticket);
+    q.push(platform::Answer::Ok);
+    EXPECT_EQ(q.take(), platform::Answer::No);
+    EXPECT_EQ(q.take(), platform::Answer::Ok);
+    EXPECT_FALSE(q.take().has_value());
+}
+
+TEST(Trace, LinesAreTabSeparatedEscapedUtf8) {
+    EXPECT_EQ(frame::escapeTraceField("a\tb\r\nc\\d"), "a\\tb\\r\\nc\\\\d");
+    // 表 in CP932 ends in a 0x5C byte: it is a character, not a backslash to escape.
+    const std::string text = platform::fromUtf8("表\t示", 932);
+    EXPECT_EQ(frame::traceLine("box", {text, "yes"}, 932), "box\t表\\t示\tyes\n");
+    EXPECT_EQ(frame::traceLine("end", {}, 936), "end\n");
+}
