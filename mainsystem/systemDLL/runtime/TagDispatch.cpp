@@ -1,0 +1,20 @@
+#include "runtime/TagDispatch.h"
+
+namespace runtime {
+
+void TagDispatch::set(uint16_t code, TagHandler handler) { m_handlers[code] = std::move(handler); }
+
+const TagHandler* TagDispatch::find(uint16_t code) const {
+    auto it = m_handlers.find(code);
+    return it == m_handlers.end() ? nullptr : &it->second;
+}
+
+bool TagDispatch::dispatch(OCGame& game, uint16_t code, const ScanString& entryText) const {
+    const TagHandler* handler = find(code);
+    if (!handler || !*handler)
+        return false;
+    (*handler)(game, entryText);
+    return true;
+}
+
+} // namespace runtime
