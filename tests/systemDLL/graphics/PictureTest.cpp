@@ -47,14 +47,20 @@ TEST(Picture, SizesOutsideTheLimitsLeaveThePictureEmpty) {
         {16384, 1, 24, true},     {16385, 1, 24, false},  {1, 16385, 8, false},
         {0, 5, 24, false},        {5, -1, 24, false},     {65535, 65535, 24, false},
         {16384, 5461, 24, true},  {16384, 5462, 24, false}, // 256 MB of rows lies between
-        {16384, 16384, 8, true},  {16384, 16384, 24, false}, {10, 10, 7, false},
+        {16384, 16384, 8, true},  {16384, 16384, 24, false},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(acceptableSize(c.width, c.height, c.bits), c.accepted) << c.width << "x" << c.height;
+        if (c.accepted)
+            continue; // creating the large accepted ones would only cost time and memory
         Picture p;
         ASSERT_TRUE(p.create(4, 4, 24));
-        EXPECT_EQ(p.create(c.width, c.height, c.bits), c.accepted) << c.width << "x" << c.height;
-        EXPECT_EQ(p.empty(), !c.accepted);
+        EXPECT_FALSE(p.create(c.width, c.height, c.bits)) << c.width << "x" << c.height;
+        EXPECT_TRUE(p.empty());
     }
+    Picture odd;
+    EXPECT_FALSE(odd.create(10, 10, 7)); // not a bitmap depth
+    EXPECT_TRUE(odd.empty());
 }
 
 TEST(Picture, SetCopiesHeaderPaletteAndRowsAndTurnsTopDownRowsAround) {

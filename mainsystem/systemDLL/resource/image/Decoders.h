@@ -24,7 +24,7 @@ void decodeJpeg(ResourceStream& stream, graphics::Picture& picture, bool mirror)
 void decodeTim2(ResourceStream& stream, graphics::Picture& picture, graphics::Picture* mask,
                 bool mirror);
 // Answers whether the plug-in delivered a picture.
-bool decodeWithPlugin(ResourceStream& stream, graphics::Picture& picture);
+bool decodeWithPlugin(ResourceStream& stream, graphics::Picture& picture, bool mirror);
 
 // Reverses the pixels of a row of `width` pixels of `bits` each.
 void reverseRow(uint8_t* row, int32_t width, int bits);

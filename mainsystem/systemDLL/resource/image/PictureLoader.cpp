@@ -66,7 +66,7 @@ void decodePicture(ResourceStream& stream, graphics::MaskedPicture& picture, boo
         break;
     case PictureFormat::Other:
         // A picture from the plug-in carries no transparency of its own.
-        if (detail::decodeWithPlugin(stream, picture))
+        if (detail::decodeWithPlugin(stream, picture, mirror))
             picture.mask().release();
         break;
     }

@@ -1,5 +1,6 @@
 // Pictures the engine does not decode itself go to the picture plug-in, when there is one.
-// Its calls and what they hand back are described in PicturePlugin.h.
+// Its calls and what they hand back are described in PicturePlugin.h. The answer is
+// mirrored here when the load asks for it.
 #include "graphics/Picture.h"
 #include "platform/Module.h"
 #include "resource/image/Decoders.h"
@@ -12,7 +13,7 @@
 
 namespace resource::image::detail {
 
-bool decodeWithPlugin(ResourceStream& stream, graphics::Picture& picture) {
+bool decodeWithPlugin(ResourceStream& stream, graphics::Picture& picture, bool mirror) {
     std::unique_ptr<platform::Module> plugin = platform::loadModule(PluginName);
     if (!plugin)
         return false;
@@ -45,6 +46,11 @@ bool decodeWithPlugin(ResourceStream& stream, graphics::Picture& picture) {
     const bool delivered = result == 0 && bitmapInfo && bits && picture.set(bitmapInfo, bits);
     std::free(bitmapInfo);
     std::free(bits);
+    // The plug-in knows nothing of mirroring; a mirrored layer is mirrored whatever its format.
+    if (delivered && mirror) {
+        for (int32_t y = 0; y < picture.height(); ++y)
+            reverseRow(picture.row(y), picture.width(), picture.bits());
+    }
     return delivered;
 }
 

@@ -171,8 +171,13 @@ void decodePng(ResourceStream& stream, graphics::Picture& picture, graphics::Pic
         throw;
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok)
+    if (!ok) {
+        // A half-built picture must not be shown: leave nothing to show.
+        picture.release();
+        if (mask)
+            mask->release();
         throw OCErrorException(0, ScanString(context.message));
+    }
 }
 
 } // namespace resource::image::detail
