@@ -49,14 +49,13 @@ void plainMaskedRow(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n, ui
 void row24(const DrawJob& job, uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t* dm, size_t n) {
     uint8_t levels[Chunk];
     const uint32_t o = job.level;
+    const uint32_t key = job.key ? *job.key : kernels::NoKey;
     if (m) {
         if (!job.key && job.plainMaskedRule) {
             plainMaskedRow(d, s, m, n, o);
             return;
         }
-        kernels::maskLevels(levels, m, n, o, job.path);
-        if (job.key)
-            kernels::clearKeyed24(levels, s, n, *job.key, job.path);
+        kernels::levels24(levels, s, m, n, o, key, job.path);
         kernels::blendDLevels(d, s, levels, n, job.path);
         if (dm)
             kernels::combineMask(dm, m, levels, n, job.path);
@@ -65,8 +64,7 @@ void row24(const DrawJob& job, uint8_t* d, const uint8_t* s, const uint8_t* m, u
     if (o == 0)
         return; // D and copy at level 0 change nothing
     if (job.key) {
-        std::memset(levels, static_cast<int>(o), n);
-        kernels::clearKeyed24(levels, s, n, *job.key, job.path);
+        kernels::levels24(levels, s, nullptr, n, o, key, job.path);
         kernels::blendDLevels(d, s, levels, n, job.path);
     } else if (o == 255) {
         std::memmove(d, s, 3 * n);
@@ -79,7 +77,7 @@ void row24(const DrawJob& job, uint8_t* d, const uint8_t* s, const uint8_t* m, u
 
 void row8(const DrawJob& job, uint8_t* d, const uint8_t* indices, const uint8_t* m, size_t n) {
     uint8_t levels[Chunk];
-    uint8_t colours[3 * Chunk + 1];
+    uint8_t colours[3 * Chunk + kernels::ExpandSlack];
     if (m)
         kernels::maskLevels(levels, m, n, job.level, job.path);
     else
@@ -94,7 +92,7 @@ void row8(const DrawJob& job, uint8_t* d, const uint8_t* indices, const uint8_t*
         }
         return;
     }
-    kernels::expandPalette(colours, indices, n, palette);
+    kernels::expandPalette(colours, indices, levels, n, palette, job.path);
     kernels::blendDLevels(d, colours, levels, n, job.path);
 }
 

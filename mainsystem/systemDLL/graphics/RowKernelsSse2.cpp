@@ -3,9 +3,11 @@
 // ends of runs shorter than a vector go through the portable code.
 #include "graphics/RowKernels.h"
 
-#if defined(__SSE2__)
+#if defined(VN_HAVE_X86_KERNELS)
 
 #include <emmintrin.h>
+
+#include <cstring>
 
 namespace graphics::kernels::sse2 {
 
@@ -111,27 +113,49 @@ void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t op
     scalar::maskLevels(levels + x, mask + x, pixels - x, opacity);
 }
 
-void clearKeyed24(uint8_t* levels, const uint8_t* src, size_t pixels, uint32_t key) {
-    if (key > 0xFFFFFF)
-        return; // no 24-bit pixel has that value
+void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
+              uint32_t opacity, uint32_t key) {
+    const __m128i o = _mm_set1_epi16(static_cast<int16_t>(opacity));
+    const __m128i zero = _mm_setzero_si128();
+    const bool keyed = key <= 0xFFFFFF;
     // The key's bytes repeated with period 3, in the phase of each 16-byte third of a block.
-    alignas(16) uint8_t pattern[48];
-    for (int i = 0; i < 48; ++i)
-        pattern[i] = static_cast<uint8_t>(key >> (8 * (i % 3)));
-    const __m128i k0 = load(pattern), k1 = load(pattern + 16), k2 = load(pattern + 32);
+    __m128i k0 = zero, k1 = zero, k2 = zero;
+    if (keyed) {
+        alignas(16) uint8_t pattern[48];
+        for (int i = 0; i < 48; i += 3)
+            std::memcpy(pattern + i, &key, 3);
+        k0 = load(pattern);
+        k1 = load(pattern + 16);
+        k2 = load(pattern + 32);
+    }
     size_t x = 0;
     for (; x + 16 <= pixels; x += 16, src += 48) {
+        __m128i l = _mm_set1_epi8(static_cast<char>(opacity));
+        if (mask) {
+            const __m128i m = load(mask + x);
+            __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(m, zero), o), 8);
+            __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(m, zero), o), 8);
+            l = _mm_packus_epi16(lo, hi);
+        }
+        store(levels + x, l);
+        // Key pixels matter only where something would be drawn.
+        if (!keyed || _mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) == 0xFFFF)
+            continue;
         uint64_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src), k0))) |
                          static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src + 16), k1))) << 16 |
                          static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src + 32), k2))) << 32;
         // A pixel matches when all three of its bytes do.
         uint64_t match = equal & (equal >> 1) & (equal >> 2) & PixelStarts;
+        if (match == PixelStarts) {
+            store(levels + x, zero); // the whole block is key, as around text
+            continue;
+        }
         while (match) {
             levels[x + static_cast<unsigned>(__builtin_ctzll(match)) / 3] = 0;
             match &= match - 1;
         }
     }
-    scalar::clearKeyed24(levels + x, src, pixels - x, key);
+    scalar::levels24(levels + x, src, mask ? mask + x : nullptr, pixels - x, opacity, key);
 }
 
 void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key) {

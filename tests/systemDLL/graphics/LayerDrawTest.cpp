@@ -246,12 +246,25 @@ void randomPixels(Picture& p, std::mt19937& rng) {
     }
 }
 
+// Every vectorised level this processor has.
+std::vector<kernels::SimdLevel> simdLevels() {
+    std::vector<kernels::SimdLevel> levels;
+    for (auto level : {kernels::SimdLevel::Sse2, kernels::SimdLevel::Avx2})
+        if (level <= kernels::supportedSimdLevel())
+            levels.push_back(level);
+    if (levels.empty())
+        levels.push_back(kernels::SimdLevel::None); // a portable build: Simd is the portable code
+    return levels;
+}
+
 } // namespace
 
 TEST(LayerDraw, VectorAndScalarKernelsGiveTheSameBytes) {
+  for (kernels::SimdLevel simd : simdLevels()) {
+    kernels::forceSimdLevel(simd);
     std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> size(1, 90), offset(-20, 40), level(0, 255), pick(0, 3);
-    for (int round = 0; round < 400; ++round) {
+    std::uniform_int_distribution<int> size(1, 130), offset(-20, 40), level(0, 255), pick(0, 3);
+    for (int round = 0; round < 300; ++round) {
         const int bits = pick(rng) == 0 ? 8 : 24;
         MaskedPicture source;
         ASSERT_TRUE(source.create(size(rng), size(rng), bits));
@@ -293,12 +306,14 @@ TEST(LayerDraw, VectorAndScalarKernelsGiveTheSameBytes) {
             }
             for (int32_t y = 0; y < screen.height(); ++y) {
                 ASSERT_EQ(std::memcmp(results[0].row(y), results[1].row(y), static_cast<size_t>(screen.width()) * 3), 0)
-                    << "round " << round << " row " << y;
+                    << "round " << round << " row " << y << " simd level " << int(simd);
                 ASSERT_EQ(std::memcmp(results[0].mask().row(y), results[1].mask().row(y), static_cast<size_t>(screen.width())), 0)
                     << "mask, round " << round << " row " << y;
             }
         }
     }
+  }
+  kernels::forceSimdLevel(kernels::supportedSimdLevel());
 }
 
 TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
@@ -310,23 +325,34 @@ TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
             b = static_cast<uint8_t>(any(rng));
         return v;
     };
-    for (size_t n = 0; n <= 70; ++n) {
-        const auto src = randomBytes(3 * n + 1), dst = randomBytes(3 * n + 1), mask = randomBytes(n + 1);
-        auto levels = randomBytes(n + 1);
-        for (size_t i = 0; i < n; i += 5)
-            levels[i] = 0;
-        const uint32_t level = static_cast<uint32_t>(any(rng));
-        auto run = [&](KernelPath path) {
-            std::vector<uint8_t> a = dst, b = dst, c = dst, l(n + 1), k = levels, m = mask;
-            kernels::blendDConst(a.data(), src.data(), 3 * n, level, path);
-            kernels::blendCConst(b.data(), src.data(), 3 * n, level, path);
-            kernels::blendDLevels(c.data(), src.data(), levels.data(), n, path);
-            kernels::maskLevels(l.data(), mask.data(), n, level, path);
-            kernels::clearKeyed24(k.data(), src.data(), n, src[0] | src[1] << 8 | src[2] << 16, path);
-            kernels::clearKeyed8(l.data(), mask.data(), n, mask[0], path);
-            kernels::combineMask(m.data(), src.data(), levels.data(), n, path);
-            return std::vector<std::vector<uint8_t>>{a, b, c, l, k, m};
-        };
-        EXPECT_EQ(run(KernelPath::Scalar), run(KernelPath::Simd)) << "run of " << n;
+    for (kernels::SimdLevel level : simdLevels()) {
+        kernels::forceSimdLevel(level);
+        for (size_t n = 0; n <= 150; ++n) {
+            auto src = randomBytes(3 * n + 1);
+            // Runs of one colour, so that the key matches whole blocks and single pixels.
+            for (size_t i = 0; i + 3 <= src.size(); i += 3)
+                if (any(rng) < 128)
+                    std::memcpy(&src[i], src.data(), 3);
+            const auto dst = randomBytes(3 * n + 1), mask = randomBytes(n + 1);
+            auto levels = randomBytes(n + 1);
+            for (size_t i = 0; i < n; i += 5)
+                levels[i] = 0;
+            const uint32_t opacity = static_cast<uint32_t>(any(rng));
+            const uint32_t key = src[0] | src[1] << 8 | src[2] << 16;
+            auto run = [&](KernelPath path) {
+                std::vector<uint8_t> a = dst, b = dst, c = dst, l(n + 1), k(n + 1), u(n + 1), m = mask;
+                kernels::blendDConst(a.data(), src.data(), 3 * n, opacity, path);
+                kernels::blendCConst(b.data(), src.data(), 3 * n, opacity, path);
+                kernels::blendDLevels(c.data(), src.data(), levels.data(), n, path);
+                kernels::maskLevels(l.data(), mask.data(), n, opacity, path);
+                kernels::clearKeyed8(l.data(), mask.data(), n, mask[0], path);
+                kernels::levels24(k.data(), src.data(), mask.data(), n, opacity, key, path);
+                kernels::levels24(u.data(), src.data(), nullptr, n, opacity, key, path);
+                kernels::combineMask(m.data(), src.data(), levels.data(), n, path);
+                return std::vector<std::vector<uint8_t>>{a, b, c, l, k, u, m};
+            };
+            ASSERT_EQ(run(KernelPath::Scalar), run(KernelPath::Simd)) << "run of " << n << " at level " << int(level);
+        }
     }
+    kernels::forceSimdLevel(kernels::supportedSimdLevel());
 }
