@@ -3,6 +3,7 @@
 namespace graphics {
 
 // Twelve entries a line: entry d is on line d / 12.
+// clang-format off
 const std::array<int32_t, 361> sineTable = {
     0, 17, 35, 53, 71, 89, 107, 124, 142, 160, 177, 195,
     212, 230, 247, 265, 282, 299, 316, 333, 350, 366, 383, 400,
@@ -36,6 +37,7 @@ const std::array<int32_t, 361> sineTable = {
     -213, -196, -178, -161, -143, -125, -108, -90, -72, -54, -36, -18,
     -1,
 };
+// clang-format on
 
 namespace {
 

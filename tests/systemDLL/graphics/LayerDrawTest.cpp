@@ -328,7 +328,7 @@ TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
     for (kernels::SimdLevel level : simdLevels()) {
         kernels::forceSimdLevel(level);
         for (size_t n = 0; n <= 150; ++n) {
-            auto src = randomBytes(3 * n + 1);
+            auto src = randomBytes(3 * n + 3); // at least one pixel, for the key
             // Runs of one colour, so that the key matches whole blocks and single pixels.
             for (size_t i = 0; i + 3 <= src.size(); i += 3)
                 if (any(rng) < 128)

@@ -265,6 +265,17 @@ TEST(PngDecode, DamagedFilesRaiseTheLibraryMessage) {
     for (int i = 0; i < 4; ++i)
         huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     damaged.push_back(huge);
+    // 16000 x 4000 is within the limits, but a file this short cannot hold its rows: refused
+    // before 190 MB are allocated for it.
+    std::vector<uint8_t> tall = huge;
+    tall[18] = 16000 >> 8;
+    tall[19] = 16000 & 0xFF;
+    tall[22] = 4000 >> 8;
+    tall[23] = 4000 & 0xFF;
+    const uLong tallCrc = crc32(0, tall.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        tall[29 + i] = static_cast<uint8_t>(tallCrc >> (24 - 8 * i));
+    damaged.push_back(tall);
     for (const auto& bytes : damaged) {
         MaskedPicture picture;
         ASSERT_TRUE(picture.create(2, 2, 24));

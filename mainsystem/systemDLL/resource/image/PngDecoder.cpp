@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,12 @@ bool readPng(png_structp png, png_infop info, const PngContext& context, graphic
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, &compression, &filter);
     if (interlace != 0 || compression != 0 || filter != 0)
         png_error(png, context.unsupported.c_str());
+    // Deflate packs at most 1032 bytes into one, so a file too short for its rows is
+    // refused before the picture is allocated; a tiny damaged file cannot ask for 256 MB.
+    const uint64_t rawBytes = uint64_t{height} * (png_get_rowbytes(png, info) + 1);
+    const int64_t left = static_cast<int64_t>(context.stream->size()) - context.stream->position();
+    if (rawBytes > static_cast<uint64_t>(std::max<int64_t>(left, 0)) * 1032 + 65536)
+        png_error(png, "Not enough image data");
     requestConversions(png, info, mode, colourType, depth);
     png_read_update_info(png, info);
 
