@@ -47,7 +47,8 @@ graphics::MaskedPicture& sourcePicture() {
             uint8_t* p = picture.pixel(x, y);
             p[0] = static_cast<uint8_t>(std::clamp(x * 255 / Width + grain(rng), 0, 255));
             p[1] = static_cast<uint8_t>(std::clamp(y * 255 / Height + grain(rng), 0, 255));
-            p[2] = static_cast<uint8_t>(std::clamp(128 + static_cast<int>(60 * std::sin(x * 0.02 + y * 0.03)), 0, 255));
+            p[2] = static_cast<uint8_t>(
+                std::clamp(128 + static_cast<int>(60 * std::sin(x * 0.02 + y * 0.03)), 0, 255));
             const double dx = (x - Width / 2.0) / 300.0, dy = (y - Height / 2.0) / 290.0;
             const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * 30.0;
             picture.maskPixel(x, y)[0] = static_cast<uint8_t>(std::clamp(edge, 0.0, 1.0) * 255);
@@ -79,7 +80,8 @@ const std::vector<uint8_t>& jpegBytes() {
         jpeg_set_quality(&cinfo, 90, TRUE);
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(picture.row(static_cast<int32_t>(cinfo.next_scanline)));
+            JSAMPROW row =
+                const_cast<JSAMPROW>(picture.row(static_cast<int32_t>(cinfo.next_scanline)));
             jpeg_write_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_compress(&cinfo);
@@ -95,13 +97,16 @@ const std::vector<uint8_t>& jpegBytes() {
 // their folder.
 const std::string& benchFolder() {
     static const std::string folder = [] {
-        std::string path = (std::filesystem::temp_directory_path() / "vn-bench-decode-XXXXXX").string();
+        std::string path =
+            (std::filesystem::temp_directory_path() / "vn-bench-decode-XXXXXX").string();
         if (!mkdtemp(path.data()))
             std::abort();
         std::ofstream(path + "/picture.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(pngBytes().data()), static_cast<std::streamsize>(pngBytes().size()));
+            .write(reinterpret_cast<const char*>(pngBytes().data()),
+                   static_cast<std::streamsize>(pngBytes().size()));
         std::ofstream(path + "/picture.jpg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpegBytes().data()), static_cast<std::streamsize>(jpegBytes().size()));
+            .write(reinterpret_cast<const char*>(jpegBytes().data()),
+                   static_cast<std::streamsize>(jpegBytes().size()));
         return path;
     }();
     return folder;
@@ -193,7 +198,8 @@ void engineFromFile(benchmark::State& state, const char* name) {
         state.SkipWithError("the picture did not decode");
 }
 
-void libraryFromFile(benchmark::State& state, const char* name, void (*loop)(const std::vector<uint8_t>&, FILE*)) {
+void libraryFromFile(benchmark::State& state, const char* name,
+                     void (*loop)(const std::vector<uint8_t>&, FILE*)) {
     const std::string path = benchFolder() + "/" + name;
     static const std::vector<uint8_t> none;
     for (auto _ : state) {
@@ -208,18 +214,30 @@ void pngLibpngMemory(benchmark::State& state) {
         libpngLoop(pngBytes(), nullptr);
     state.SetLabel(std::to_string(pngBytes().size()) + " bytes");
 }
-void pngEngineMemory(benchmark::State& state) { engineFromMemory(state, pngBytes()); }
-void pngLibpngFile(benchmark::State& state) { libraryFromFile(state, "picture.png", libpngLoop); }
-void pngEngineFile(benchmark::State& state) { engineFromFile(state, "picture.png"); }
+void pngEngineMemory(benchmark::State& state) {
+    engineFromMemory(state, pngBytes());
+}
+void pngLibpngFile(benchmark::State& state) {
+    libraryFromFile(state, "picture.png", libpngLoop);
+}
+void pngEngineFile(benchmark::State& state) {
+    engineFromFile(state, "picture.png");
+}
 
 void jpegLibjpegMemory(benchmark::State& state) {
     for (auto _ : state)
         libjpegLoop(jpegBytes(), nullptr);
     state.SetLabel(std::to_string(jpegBytes().size()) + " bytes");
 }
-void jpegEngineMemory(benchmark::State& state) { engineFromMemory(state, jpegBytes()); }
-void jpegLibjpegFile(benchmark::State& state) { libraryFromFile(state, "picture.jpg", libjpegLoop); }
-void jpegEngineFile(benchmark::State& state) { engineFromFile(state, "picture.jpg"); }
+void jpegEngineMemory(benchmark::State& state) {
+    engineFromMemory(state, jpegBytes());
+}
+void jpegLibjpegFile(benchmark::State& state) {
+    libraryFromFile(state, "picture.jpg", libjpegLoop);
+}
+void jpegEngineFile(benchmark::State& state) {
+    engineFromFile(state, "picture.jpg");
+}
 
 } // namespace
 

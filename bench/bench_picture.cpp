@@ -59,7 +59,8 @@ void characterMask(Picture& mask, bool opaque) {
         for (int32_t x = 0; x < mask.width(); ++x) {
             const double dx = (x - cx) / (cx * 0.8), dy = (y - cy) / (cy * 0.95);
             const double inside = (1.0 - std::sqrt(dx * dx + dy * dy)) * cx * 0.8 / 12.0;
-            mask.pixel(x, y)[0] = opaque ? 255 : static_cast<uint8_t>(std::clamp(inside, 0.0, 1.0) * 255);
+            mask.pixel(x, y)[0] =
+                opaque ? 255 : static_cast<uint8_t>(std::clamp(inside, 0.0, 1.0) * 255);
         }
     }
 }
@@ -86,9 +87,9 @@ enum Rule {
     MaskedNoKey,       // character pictures
     MaskedNoKeyOpaque, // the same with a fully opaque mask
     MaskedKey,
-    KeyNoMask,         // text pictures
-    BlendNoMask,       // a background fading in (opacity 50 %)
-    CopyNoMask,        // a background at full opacity
+    KeyNoMask,   // text pictures
+    BlendNoMask, // a background fading in (opacity 50 %)
+    CopyNoMask,  // a background at full opacity
     PaletteMasked,
     PaletteNoMask,
     RuleCount
@@ -110,7 +111,8 @@ void build(Layer& l, Rule rule, ScreenSize size) {
     Picture shape;
     shape.create(size.width, size.height, 8);
     characterMask(shape, rule == MaskedNoKeyOpaque);
-    const bool masked = rule == MaskedNoKey || rule == MaskedNoKeyOpaque || rule == MaskedKey || rule == PaletteMasked;
+    const bool masked = rule == MaskedNoKey || rule == MaskedNoKeyOpaque || rule == MaskedKey ||
+                        rule == PaletteMasked;
     if (masked) {
         l.picture.mask().create(size.width, size.height, 8);
         blit(shape, l.picture.mask(), 0, 0, 0, 0, size.width, size.height, 255);
@@ -129,8 +131,7 @@ void build(Layer& l, Rule rule, ScreenSize size) {
 }
 
 // Runs op once an iteration after a memcpy of one frame of the given size.
-template <typename Op>
-void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
+template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
     using Clock = std::chrono::steady_clock;
     const size_t bytes = static_cast<size_t>(strideFor(size.width, 24)) * size.height;
     std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
@@ -173,8 +174,8 @@ void drawLayerRule(benchmark::State& state) {
     Layer l;
     build(l, rule, size);
     besideMemcpy(state, size, [&] { drawLayer(l.screen, l.screen.bounds(), l.source, mode); });
-    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + RuleNames[rule] + " " +
-                   ModeNames[state.range(2)]);
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                   RuleNames[rule] + " " + ModeNames[state.range(2)]);
 }
 
 void scaleToTenPercent(benchmark::State& state) {
@@ -184,7 +185,9 @@ void scaleToTenPercent(benchmark::State& state) {
     screen.create(size.width, size.height, 24);
     noise(screen, rng);
     thumbnail.create(size.width / 10, size.height / 10, 24);
-    besideMemcpy(state, size, [&] { scaleInto(10, screen, thumbnail, 0, 0, thumbnail.width(), thumbnail.height()); });
+    besideMemcpy(state, size, [&] {
+        scaleInto(10, screen, thumbnail, 0, 0, thumbnail.width(), thumbnail.height());
+    });
     state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " to 10%");
 }
 
@@ -204,9 +207,11 @@ void drawOverMasked(benchmark::State& state) {
     noise(character, rng);
     character.mask().create(w, size.height, 8);
     characterMask(character.mask(), false);
-    besideMemcpy(state, size,
-                 [&] { drawOver(face, character, 0, 0, 0, 0, w, size.height, ColourKey::none(), 100, mode); });
-    state.SetLabel(std::to_string(w) + "x" + std::to_string(size.height) + " " + ModeNames[state.range(1)]);
+    besideMemcpy(state, size, [&] {
+        drawOver(face, character, 0, 0, 0, 0, w, size.height, ColourKey::none(), 100, mode);
+    });
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(size.height) + " " +
+                   ModeNames[state.range(1)]);
 }
 
 void layerArguments(benchmark::internal::Benchmark* b) {
@@ -221,6 +226,9 @@ void layerArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(frameMemcpy)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(drawLayerRule)->Apply(layerArguments)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(scaleToTenPercent)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(drawOverMasked)->ArgsProduct({{0, 1}, {0, 1, 2}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(drawOverMasked)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

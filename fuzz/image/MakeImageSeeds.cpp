@@ -8,9 +8,11 @@
 
 namespace {
 
-void write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+void write(const std::filesystem::path& folder, const std::string& name,
+           const std::vector<uint8_t>& bytes) {
     std::ofstream out(folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> samples(int32_t w, int32_t h, int channels) {
@@ -62,11 +64,16 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> palette;
     for (int i = 0; i < 256; ++i)
-        palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 128});
+        palette.insert(palette.end(),
+                       {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 128});
     write(folder, "rgb.tm2", fixtures::makeTim2({{2, 5, 3, samples(5, 3, 3), {}}}));
     write(folder, "rgba.tm2", fixtures::makeTim2({{3, 5, 3, samples(5, 3, 4), {}}}));
     write(folder, "index8.tm2", fixtures::makeTim2({{5, 6, 4, samples(6, 4, 1), palette}}));
-    write(folder, "index4.tm2", fixtures::makeTim2({{4, 6, 4, std::vector<uint8_t>(12, 0x21), {palette.begin(), palette.begin() + 64}}}));
-    write(folder, "two.tm2", fixtures::makeTim2({{2, 2, 2, samples(2, 2, 3), {}}, {3, 3, 1, samples(3, 1, 4), {}}}));
+    write(
+        folder, "index4.tm2",
+        fixtures::makeTim2(
+            {{4, 6, 4, std::vector<uint8_t>(12, 0x21), {palette.begin(), palette.begin() + 64}}}));
+    write(folder, "two.tm2",
+          fixtures::makeTim2({{2, 2, 2, samples(2, 2, 3), {}}, {3, 3, 1, samples(3, 1, 4), {}}}));
     return 0;
 }

@@ -24,7 +24,9 @@ struct Errors {
     jmp_buf jump;
 };
 
-void onError(j_common_ptr cinfo) { longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1); }
+void onError(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
+}
 
 struct Bitmap {
     unsigned char* info = nullptr;
@@ -52,7 +54,8 @@ bool decode(const char* data, long size, Bitmap& out, int* width, int* height, i
         out = Bitmap{};
         return false;
     }
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data),
+                 static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     const bool grey = cinfo.num_components == 1;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;

@@ -20,7 +20,8 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr, "usage: vntool [--game DIR] image decode [--mirror] [--plain] NAME OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: vntool [--game DIR] image decode [--mirror] [--plain] NAME OUT.png\n");
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -62,11 +63,12 @@ int decode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vntool image: %s does not open\n", names[0].c_str());
         return 1;
     }
-    std::printf("%d\t%d\t%d\t%d\n", picture.width(), picture.height(), picture.bits(), picture.hasMask() ? 1 : 0);
+    std::printf("%d\t%d\t%d\t%d\n", picture.width(), picture.height(), picture.bits(),
+                picture.hasMask() ? 1 : 0);
     std::fflush(stdout); // before any note on standard error
     if (picture.empty()) {
-        std::fprintf(stderr, "vntool image: nothing decoded from %s; %s not written\n", names[0].c_str(),
-                     names[1].c_str());
+        std::fprintf(stderr, "vntool image: nothing decoded from %s; %s not written\n",
+                     names[0].c_str(), names[1].c_str());
         return 0;
     }
     if (!writeFile(names[1], resource::image::encodePng(picture))) {
@@ -84,7 +86,7 @@ int runImage(const vntool::CommonOptions&, const std::vector<std::string>& args)
     return decode(args);
 }
 
-const vntool::Registration registration{"image", "pictures: decode NAME into a PNG as the engine sees it",
-                                        runImage};
+const vntool::Registration registration{
+    "image", "pictures: decode NAME into a PNG as the engine sees it", runImage};
 
 } // namespace

@@ -10,7 +10,7 @@ namespace graphics::detail {
 struct DrawJob {
     Picture* destination = nullptr;
     const Picture* source = nullptr;
-    const Picture* mask = nullptr; // of the source
+    const Picture* mask = nullptr;      // of the source
     Picture* destinationMask = nullptr; // combined coverage (drawOver onto a masked picture)
     int32_t dstX = 0, dstY = 0, srcX = 0, srcY = 0, width = 0, height = 0; // already clipped
     uint32_t level = 255;
@@ -29,6 +29,7 @@ void drawRows(const DrawJob& job);
 // Clips a copy of width x height pixels from (srcX, srcY) to (dstX, dstY) to both pictures'
 // sizes; false when nothing is left.
 bool clipCopy(int32_t& dstX, int32_t& dstY, int32_t& srcX, int32_t& srcY, int32_t& width,
-              int32_t& height, int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, int32_t srcHeight);
+              int32_t& height, int32_t dstWidth, int32_t dstHeight, int32_t srcWidth,
+              int32_t srcHeight);
 
 } // namespace graphics::detail

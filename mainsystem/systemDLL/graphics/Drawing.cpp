@@ -46,7 +46,8 @@ void plainMaskedRow(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n, ui
     }
 }
 
-void row24(const DrawJob& job, uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t* dm, size_t n) {
+void row24(const DrawJob& job, uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t* dm,
+           size_t n) {
     uint8_t levels[Chunk];
     const uint32_t o = job.level;
     const uint32_t key = job.key ? *job.key : kernels::NoKey;
@@ -104,7 +105,8 @@ void drawRows(const DrawJob& job) {
         uint8_t* d = job.destination->pixel(job.dstX, job.dstY + y);
         const uint8_t* s = job.source->pixel(job.srcX, job.srcY + y);
         const uint8_t* m = job.mask ? job.mask->pixel(job.srcX, job.srcY + y) : nullptr;
-        uint8_t* dm = job.destinationMask ? job.destinationMask->pixel(job.dstX, job.dstY + y) : nullptr;
+        uint8_t* dm =
+            job.destinationMask ? job.destinationMask->pixel(job.dstX, job.dstY + y) : nullptr;
         for (int32_t x = 0; x < job.width; x += static_cast<int32_t>(Chunk)) {
             const size_t n = std::min<size_t>(Chunk, static_cast<size_t>(job.width - x));
             if (sourceBits == 24)
@@ -116,7 +118,8 @@ void drawRows(const DrawJob& job) {
 }
 
 bool clipCopy(int32_t& dstX, int32_t& dstY, int32_t& srcX, int32_t& srcY, int32_t& width,
-              int32_t& height, int32_t dstWidth, int32_t dstHeight, int32_t srcWidth, int32_t srcHeight) {
+              int32_t& height, int32_t dstWidth, int32_t dstHeight, int32_t srcWidth,
+              int32_t srcHeight) {
     // 64-bit arithmetic: callers pass script coordinates, which may be anything.
     auto clipAxis = [](int32_t& d, int32_t& s, int32_t& n, int32_t dLimit, int32_t sLimit) {
         int64_t dd = d, ss = s, nn = n;
@@ -146,7 +149,8 @@ void drawLayer(Picture& destination, const platform::Rect& area, const LayerSour
     if (source->bits() != 24 && source->bits() != 8)
         return;
     const int32_t frameWidth = layer.frameWidth > 0 ? layer.frameWidth : source->width();
-    platform::Rect layerRect{layer.left, layer.top, layer.left + frameWidth, layer.top + source->height()};
+    platform::Rect layerRect{layer.left, layer.top, layer.left + frameWidth,
+                             layer.top + source->height()};
     platform::Rect r = area.intersected(layerRect).intersected(destination.bounds());
     if (r.empty())
         return;

@@ -25,9 +25,9 @@ struct LayerSource {
     const Picture* mask = nullptr;    // 8-bit, the picture's size; null without one
     int32_t left = 0;                 // destination position of the layer's top-left corner
     int32_t top = 0;
-    int32_t sourceX = 0;              // first source column of the frame shown
-    int32_t frameWidth = 0;           // width of one frame (0: the whole picture)
-    uint32_t opacityLevel = 255;      // 0..255
+    int32_t sourceX = 0;         // first source column of the frame shown
+    int32_t frameWidth = 0;      // width of one frame (0: the whole picture)
+    uint32_t opacityLevel = 255; // 0..255
     ColourKey key;
     PalettedBlend palettedBlend = nullptr;
 };

@@ -11,7 +11,9 @@ void MaskedPicture::release() {
     m_mask.release();
 }
 
-bool MaskedPicture::hasMask() const { return !m_mask.empty(); }
+bool MaskedPicture::hasMask() const {
+    return !m_mask.empty();
+}
 
 uint8_t* MaskedPicture::maskPixel(int32_t x, int32_t y) {
     if (m_mask.empty() || x < 0 || y < 0 || x >= m_mask.width() || y >= m_mask.height())
@@ -19,7 +21,9 @@ uint8_t* MaskedPicture::maskPixel(int32_t x, int32_t y) {
     return m_mask.pixel(x, y);
 }
 
-uint8_t* MaskedPicture::maskPixels() { return m_mask.empty() ? nullptr : m_mask.pixels(); }
+uint8_t* MaskedPicture::maskPixels() {
+    return m_mask.empty() ? nullptr : m_mask.pixels();
+}
 
 const Picture* usableMask(const Picture& picture) {
     const auto* masked = dynamic_cast<const MaskedPicture*>(&picture);

@@ -29,7 +29,8 @@ uint32_t paletteEntries(const BitmapInfoHeader& header) {
 bool acceptableSize(int32_t width, int32_t height, int bits) {
     if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide)
         return false;
-    return static_cast<size_t>(strideFor(width, bits)) * static_cast<size_t>(height) <= MaxPictureBytes;
+    return static_cast<size_t>(strideFor(width, bits)) * static_cast<size_t>(height) <=
+           MaxPictureBytes;
 }
 
 Picture::Picture() = default;
@@ -50,7 +51,8 @@ void Picture::freePixels() {
 bool Picture::build(const BitmapInfoHeader& header) {
     // Only this picture's own pixels: a masked picture keeps its mask until it is released.
     Picture::release();
-    if (!supportedDepth(header.bitCount) || !acceptableSize(header.width, header.height, header.bitCount))
+    if (!supportedDepth(header.bitCount) ||
+        !acceptableSize(header.width, header.height, header.bitCount))
         return false;
     m_info = std::make_unique<BitmapInfo>();
     m_info->header = header;
@@ -119,9 +121,13 @@ void Picture::release() {
     m_stride = 0;
 }
 
-uint8_t* Picture::maskPixel(int32_t, int32_t) { return nullptr; }
+uint8_t* Picture::maskPixel(int32_t, int32_t) {
+    return nullptr;
+}
 
-void Picture::recomputeStride() { m_stride = m_info ? strideFor(width(), bits()) : 0; }
+void Picture::recomputeStride() {
+    m_stride = m_info ? strideFor(width(), bits()) : 0;
+}
 
 uint32_t Picture::pixelValue(int32_t x, int32_t y) const {
     if (empty() || x < 0 || y < 0 || x >= width() || y >= height())
@@ -144,7 +150,9 @@ void Picture::unlock() {
     m_lock.unlock();
 }
 
-void Picture::fill(uint32_t colour) { fill(bounds(), colour); }
+void Picture::fill(uint32_t colour) {
+    fill(bounds(), colour);
+}
 
 void Picture::fill(const platform::Rect& rect, uint32_t colour) {
     if (empty())

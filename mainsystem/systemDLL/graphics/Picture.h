@@ -102,7 +102,9 @@ public:
     int bits() const { return m_info ? m_info->header.bitCount : 0; }
     int32_t stride() const { return m_stride; }
     // height * stride: the bytes the rows take (the buffer may hold more).
-    size_t imageBytes() const { return static_cast<size_t>(height()) * static_cast<size_t>(m_stride); }
+    size_t imageBytes() const {
+        return static_cast<size_t>(height()) * static_cast<size_t>(m_stride);
+    }
 
     uint8_t* pixels() { return m_pixels; }
     const uint8_t* pixels() const { return m_pixels; }

@@ -8,9 +8,13 @@ namespace {
 std::atomic<bool> g_mmxUsed{true};
 }
 
-void setMmxUsed(bool on) { g_mmxUsed.store(on, std::memory_order_relaxed); }
+void setMmxUsed(bool on) {
+    g_mmxUsed.store(on, std::memory_order_relaxed);
+}
 
-bool mmxUsed() { return g_mmxUsed.load(std::memory_order_relaxed); }
+bool mmxUsed() {
+    return g_mmxUsed.load(std::memory_order_relaxed);
+}
 
 PixelMode pixelMode() {
     return mmxUsed() ? PixelMode{PixelRules::Mmx, KernelPath::Simd}

@@ -111,7 +111,8 @@ void scaleInto(int32_t percent, const Picture& source, Picture& destination, int
     const int64_t skipX = int64_t{target.left} - x;
     const int64_t skipY = int64_t{target.top} - y;
     std::vector<uint32_t> columnWeights, rowWeights;
-    const std::vector<Span> columns = spans(skipX, target.width(), source.width(), f, s, columnWeights);
+    const std::vector<Span> columns =
+        spans(skipX, target.width(), source.width(), f, s, columnWeights);
     const std::vector<Span> rows = spans(skipY, target.height(), source.height(), f, s, rowWeights);
     for (int32_t j = 0; j < target.height(); ++j) {
         const Span& rowSpan = rows[static_cast<size_t>(j)];
@@ -150,7 +151,8 @@ std::vector<uint8_t> encodeBmp(const Picture& picture) {
     if (picture.empty())
         return {};
     const BitmapInfoHeader& header = picture.info()->header;
-    const uint32_t entries = picture.bits() <= 8 ? std::min<uint32_t>(paletteEntries(header), 256) : 0;
+    const uint32_t entries =
+        picture.bits() <= 8 ? std::min<uint32_t>(paletteEntries(header), 256) : 0;
     const uint32_t paletteBytes = entries ? entries * 4 : 4;
     const uint32_t offset = 14 + 40 + paletteBytes;
     const size_t image = picture.imageBytes();

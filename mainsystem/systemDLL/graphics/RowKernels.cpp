@@ -97,9 +97,15 @@ inline SimdLevel levelFor(KernelPath path) {
 
 } // namespace
 
-SimdLevel supportedSimdLevel() { return g_supported; }
-SimdLevel simdLevel() { return g_level.load(); }
-void forceSimdLevel(SimdLevel level) { g_level.store(std::min(level, g_supported)); }
+SimdLevel supportedSimdLevel() {
+    return g_supported;
+}
+SimdLevel simdLevel() {
+    return g_level.load();
+}
+void forceSimdLevel(SimdLevel level) {
+    g_level.store(std::min(level, g_supported));
+}
 
 #if defined(VN_HAVE_X86_KERNELS)
 // The best form the level allows: AVX2 where there is one, else SSE2, else portable.
@@ -144,7 +150,8 @@ void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t op
     VN_DISPATCH_SSE2(maskLevels, levels, mask, pixels, opacity);
 }
 
-void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key, KernelPath path) {
+void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key,
+                 KernelPath path) {
     VN_DISPATCH_SSE2(clearKeyed8, levels, indices, pixels, key);
 }
 

@@ -29,7 +29,8 @@ void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t p
 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity,
                 KernelPath path);
 // levels[i] = 0 where the index equals key.
-void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key, KernelPath path);
+void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key,
+                 KernelPath path);
 // Where levels[i] != 0: destMask[i] = min(destMask[i] + mask[i], 255).
 void combineMask(uint8_t* destMask, const uint8_t* mask, const uint8_t* levels, size_t pixels,
                  KernelPath path);

@@ -25,8 +25,12 @@ inline __m128i blendC16(__m128i s, __m128i d, __m128i a, __m128i inverse) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, a)), 8);
 }
 
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Sixteen bytes of 24-bit pixels blended by D with one level vector for each half.
 inline __m128i blendBytes(__m128i s, __m128i d, __m128i levelLo, __m128i levelHi) {
@@ -141,9 +145,10 @@ void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t p
         // Key pixels matter only where something would be drawn.
         if (!keyed || _mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) == 0xFFFF)
             continue;
-        uint64_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src), k0))) |
-                         static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src + 16), k1))) << 16 |
-                         static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src + 32), k2))) << 32;
+        uint64_t equal =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src), k0))) |
+            static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src + 16), k1))) << 16 |
+            static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(src + 32), k2))) << 32;
         // A pixel matches when all three of its bytes do.
         uint64_t match = equal & (equal >> 1) & (equal >> 2) & PixelStarts;
         if (match == PixelStarts) {
@@ -173,7 +178,8 @@ void combineMask(uint8_t* destMask, const uint8_t* mask, const uint8_t* levels, 
         __m128i d = load(destMask + x);
         __m128i untouched = _mm_cmpeq_epi8(load(levels + x), zero);
         __m128i sum = _mm_adds_epu8(d, load(mask + x));
-        store(destMask + x, _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, sum)));
+        store(destMask + x,
+              _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, sum)));
     }
     scalar::combineMask(destMask + x, mask + x, levels + x, pixels - x);
 }

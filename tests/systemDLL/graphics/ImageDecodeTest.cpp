@@ -70,7 +70,8 @@ TEST(PictureFormats, SignaturesInOrder) {
     jfifLength17[5] = 0x11;
     const Case cases[] = {
         {png, PictureFormat::Png},
-        {{png.begin(), png.begin() + 7}, PictureFormat::Other}, // seven signature bytes are not enough
+        {{png.begin(), png.begin() + 7},
+         PictureFormat::Other}, // seven signature bytes are not enough
         {{'B', 'M'}, PictureFormat::Bmp},
         {{'B'}, PictureFormat::Other},
         {jfif, PictureFormat::Jpeg},
@@ -82,7 +83,8 @@ TEST(PictureFormats, SignaturesInOrder) {
         {{}, PictureFormat::Other},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(resource::image::identify(c.head.data(), c.head.size()), c.format) << c.head.size();
+        EXPECT_EQ(resource::image::identify(c.head.data(), c.head.size()), c.format)
+            << c.head.size();
 }
 
 TEST(BmpDecode, RowsPaletteAndMirror) {
@@ -91,7 +93,7 @@ TEST(BmpDecode, RowsPaletteAndMirror) {
         bool mirror;
     };
     const Case cases[] = {
-        {{5, 3, 24}, false}, {{5, -3, 24}, false}, {{5, 3, 24}, true},
+        {{5, 3, 24}, false},   {{5, -3, 24}, false}, {{5, 3, 24}, true},
         {{6, 2, 8, 4}, false}, {{6, 2, 8}, true},
     };
     for (const Case& c : cases) {
@@ -116,7 +118,9 @@ TEST(BmpDecode, RowsPaletteAndMirror) {
         }
         if (c.spec.bits == 8) {
             EXPECT_EQ(picture.palette()[2], (RgbQuad{60, 135, 120, 0}));
-            EXPECT_EQ(picture.palette()[5], c.spec.clrUsed == 4 ? RgbQuad{} : (RgbQuad{150, 0xFF & (255 - 300), 0xFF & 300, 0}));
+            EXPECT_EQ(picture.palette()[5],
+                      c.spec.clrUsed == 4 ? RgbQuad{}
+                                          : (RgbQuad{150, 0xFF & (255 - 300), 0xFF & 300, 0}));
         }
     }
 }
@@ -133,9 +137,13 @@ TEST(BmpDecode, DamagedHeadersLeaveThePictureEmpty) {
     };
     const std::vector<uint8_t> cases[] = {
         spoiled({5, 3, 24}, [&](auto& b) { set32(b, 10, 4000); }), // pixel offset past the end
-        fixtures::makeBmp({5, 3, 24, 0, -1, 80}),          // rows cut short
-        fixtures::makeBmp({5, 3, 24, 0, -1, 30}),          // headers cut short
-        spoiled({5, 3, 24}, [&](auto& b) { set32(b, 18, 65535); set32(b, 22, 65535); }),
+        fixtures::makeBmp({5, 3, 24, 0, -1, 80}),                  // rows cut short
+        fixtures::makeBmp({5, 3, 24, 0, -1, 30}),                  // headers cut short
+        spoiled({5, 3, 24},
+                [&](auto& b) {
+                    set32(b, 18, 65535);
+                    set32(b, 22, 65535);
+                }),
         spoiled({5, 3, 24}, [&](auto& b) { set32(b, 18, 0); }),
         spoiled({5, 3, 24}, [&](auto& b) { set32(b, 22, 0x80000000u); }),
         spoiled({5, 3, 24}, [&](auto& b) { set32(b, 14, 12); }),   // OS/2 header
@@ -160,7 +168,8 @@ TEST(BmpDecode, DamagedHeadersLeaveThePictureEmpty) {
 
 TEST(JpegDecode, ColourGreyAndMirror) {
     for (int components : {3, 1}) {
-        const std::vector<uint8_t> bytes = fixtures::makeJpeg(24, 16, components, fixtures::JpegMarker::Jfif);
+        const std::vector<uint8_t> bytes =
+            fixtures::makeJpeg(24, 16, components, fixtures::JpegMarker::Jfif);
         MaskedPicture plain, mirrored;
         occupy(plain);
         decodeBytes(bytes, plain);
@@ -174,7 +183,8 @@ TEST(JpegDecode, ColourGreyAndMirror) {
                 for (int c = 0; c < 3; ++c) {
                     // Lossy, but close to the smooth source; grey becomes grey colour.
                     const int source = x * 4 + y * 2 + (components == 3 ? (2 - c) * 60 : 0);
-                    ASSERT_NEAR(p[c], source, 12) << components << " at " << x << "," << y << " channel " << c;
+                    ASSERT_NEAR(p[c], source, 12)
+                        << components << " at " << x << "," << y << " channel " << c;
                 }
                 ASSERT_EQ(std::memcmp(p, mirrored.pixel(23 - x, y), 3), 0);
             }
@@ -186,14 +196,16 @@ TEST(JpegDecode, DamagedFilesFailSilently) {
     const std::vector<uint8_t> good = fixtures::makeJpeg(64, 64, 3, fixtures::JpegMarker::Jfif);
     // Cut in the middle of the scan: the rows decoded so far stay, the rest is filled in.
     MaskedPicture truncated;
-    decodeBytes({good.begin(), good.begin() + static_cast<ptrdiff_t>(good.size() * 2 / 3)}, truncated);
+    decodeBytes({good.begin(), good.begin() + static_cast<ptrdiff_t>(good.size() * 2 / 3)},
+                truncated);
     EXPECT_EQ(truncated.width(), 64);
     EXPECT_NEAR(truncated.pixel(0, 0)[0], 120, 12);
     // Cut inside the headers, or garbage after the signature: nothing decoded, nothing raised.
     for (size_t cut : {size_t{10}, size_t{30}, size_t{200}}) {
         MaskedPicture picture;
         occupy(picture);
-        EXPECT_NO_THROW(decodeBytes({good.begin(), good.begin() + static_cast<ptrdiff_t>(cut)}, picture));
+        EXPECT_NO_THROW(
+            decodeBytes({good.begin(), good.begin() + static_cast<ptrdiff_t>(cut)}, picture));
         EXPECT_FALSE(picture.hasMask());
     }
     std::vector<uint8_t> garbage(good.begin(), good.begin() + 20);
@@ -231,7 +243,8 @@ std::vector<uint8_t> rgbImage(int32_t w, int32_t h, int channels) {
 std::vector<uint8_t> numberedPalette(size_t entries = 256) {
     std::vector<uint8_t> palette;
     for (size_t i = 0; i < entries; ++i)
-        palette.insert(palette.end(), {static_cast<uint8_t>(i), 7, 9, static_cast<uint8_t>(255 - i)});
+        palette.insert(palette.end(),
+                       {static_cast<uint8_t>(i), 7, 9, static_cast<uint8_t>(255 - i)});
     return palette;
 }
 
@@ -251,7 +264,8 @@ TEST(Tim2Decode, TwentyFourAndThirtyTwoBitsAndMirror) {
                 for (int32_t x = 0; x < 5; ++x) {
                     const int32_t column = mirror ? 4 - x : x;
                     EXPECT_EQ(rgbAt(picture, column, y),
-                              static_cast<uint32_t>(pattern(x, y, 0) << 16 | pattern(x, y, 1) << 8 | pattern(x, y, 2)));
+                              static_cast<uint32_t>(pattern(x, y, 0) << 16 | pattern(x, y, 1) << 8 |
+                                                    pattern(x, y, 2)));
                     if (type == 3) {
                         EXPECT_EQ(picture.maskPixel(column, y)[0], pattern(x, y, 3));
                     }
@@ -262,8 +276,9 @@ TEST(Tim2Decode, TwentyFourAndThirtyTwoBitsAndMirror) {
 }
 
 TEST(Tim2Decode, IndexExchangeOfEightBitPalettes) {
-    const std::pair<uint8_t, uint8_t> exchanges[] = {
-        {9, 17}, {17, 9}, {40, 48}, {56, 56}, {0, 0}, {7, 7}, {8, 16}, {15, 23}, {16, 8}, {23, 15}, {24, 24}, {255, 255}};
+    const std::pair<uint8_t, uint8_t> exchanges[] = {{9, 17}, {17, 9},  {40, 48}, {56, 56},
+                                                     {0, 0},  {7, 7},   {8, 16},  {15, 23},
+                                                     {16, 8}, {23, 15}, {24, 24}, {255, 255}};
     std::vector<uint8_t> indices;
     for (auto [index, entry] : exchanges)
         indices.push_back(index);
@@ -289,13 +304,16 @@ TEST(Tim2Decode, OtherTypesCountsAndSeveralPictures) {
     for (int type : {4, 6}) {
         MaskedPicture picture;
         occupy(picture);
-        decodeBytes(fixtures::makeTim2({{type, 4, 2, std::vector<uint8_t>(8, 0x77), numberedPalette(16)}}), picture);
+        decodeBytes(
+            fixtures::makeTim2({{type, 4, 2, std::vector<uint8_t>(8, 0x77), numberedPalette(16)}}),
+            picture);
         ASSERT_EQ(picture.width(), 4);
         EXPECT_EQ(rgbAt(picture, 3, 1), 0u);
         EXPECT_FALSE(picture.hasMask());
     }
     // Types 0 and 1, and a count of 0, leave everything as it was.
-    for (const auto& bytes : {fixtures::makeTim2({{1, 2, 2, std::vector<uint8_t>(8, 1), {}}}), fixtures::makeTim2({})}) {
+    for (const auto& bytes : {fixtures::makeTim2({{1, 2, 2, std::vector<uint8_t>(8, 1), {}}}),
+                              fixtures::makeTim2({})}) {
         MaskedPicture picture;
         occupy(picture);
         decodeBytes(bytes, picture);
@@ -305,7 +323,9 @@ TEST(Tim2Decode, OtherTypesCountsAndSeveralPictures) {
     }
     // Several pictures: the last one remains.
     MaskedPicture picture;
-    decodeBytes(fixtures::makeTim2({{3, 2, 2, rgbImage(2, 2, 4), {}}, {2, 6, 1, rgbImage(6, 1, 3), {}}}), picture);
+    decodeBytes(
+        fixtures::makeTim2({{3, 2, 2, rgbImage(2, 2, 4), {}}, {2, 6, 1, rgbImage(6, 1, 3), {}}}),
+        picture);
     EXPECT_EQ(picture.width(), 6);
     EXPECT_FALSE(picture.hasMask());
 }
@@ -317,12 +337,13 @@ TEST(Tim2Decode, SizesThatDisagreeLeaveThePictureEmpty) {
     std::vector<uint8_t> shortHeader = good;
     shortHeader[16 + 12] = 20;
     const std::vector<uint8_t> cases[] = {
-        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 4, 3), {}}}, 1),               // one picture too many
-        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 3, 3), {}}}),                  // image smaller than its size
-        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 4, 3), {}, -10}}),             // total below the parts
-        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 4, 3), {}, 0, 1000000}}),      // image size past the end
-        fixtures::makeTim2({{5, 2, 1, {1, 40}, numberedPalette(16)}}),           // index 40 (48) beyond 16
-        fixtures::makeTim2({{5, 2, 1, {0}, numberedPalette()}}),                 // rows cut short
+        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 4, 3), {}}}, 1),   // one picture too many
+        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 3, 3), {}}}),      // image smaller than its size
+        fixtures::makeTim2({{2, 4, 4, rgbImage(4, 4, 3), {}, -10}}), // total below the parts
+        fixtures::makeTim2(
+            {{2, 4, 4, rgbImage(4, 4, 3), {}, 0, 1000000}}),           // image size past the end
+        fixtures::makeTim2({{5, 2, 1, {1, 40}, numberedPalette(16)}}), // index 40 (48) beyond 16
+        fixtures::makeTim2({{5, 2, 1, {0}, numberedPalette()}}),       // rows cut short
         {good.begin(), good.end() - 5},
         {good.begin(), good.begin() + 40},
         huge,
@@ -443,7 +464,8 @@ TEST(PictureWriters, PngAndBmpRoundTrips) {
             }
         }
     }
-    EXPECT_TRUE(resource::image::writePicture(source, "save\\thumb.bmp", resource::image::WriteFormat::Bmp));
+    EXPECT_TRUE(resource::image::writePicture(source, "save\\thumb.bmp",
+                                              resource::image::WriteFormat::Bmp));
     MaskedPicture bmp;
     EXPECT_TRUE(resource::image::loadPicture(false, bmp, "SAVE\\THUMB.BMP", false));
     ASSERT_EQ(bmp.width(), 7);

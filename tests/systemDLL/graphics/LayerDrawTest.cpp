@@ -1,5 +1,5 @@
-#include "graphics/Blend.h"
 #include "graphics/LayerDraw.h"
+#include "graphics/Blend.h"
 #include "graphics/MaskedPicture.h"
 #include "graphics/PixelOps.h"
 #include "graphics/RowKernels.h"
@@ -26,13 +26,13 @@ enum class Key { None, Match, Other, TopLeft };
 
 struct Rule {
     const char* name;
-    int bits;        // 24 or 8
-    int mask;        // -1: no mask, else the mask value of every pixel
+    int bits; // 24 or 8
+    int mask; // -1: no mask, else the mask value of every pixel
     Key key;
     uint32_t opacity; // level
     PixelRules rules;
     Expect expect;
-    uint32_t level;  // of C or D
+    uint32_t level; // of C or D
 };
 
 Bgr expected(const Rule& r) {
@@ -147,7 +147,8 @@ TEST(LayerDraw, PerPixelRulesOfBothColumns) {
                 for (int32_t x = 0; x < Width; ++x) {
                     const uint8_t* p = s.destination.pixel(x, y);
                     ASSERT_EQ((Bgr{p[0], p[1], p[2]}), want)
-                        << r.name << (path == KernelPath::Simd ? " (SIMD)" : "") << " at " << x << "," << y;
+                        << r.name << (path == KernelPath::Simd ? " (SIMD)" : "") << " at " << x
+                        << "," << y;
                 }
             }
         }
@@ -260,60 +261,65 @@ std::vector<kernels::SimdLevel> simdLevels() {
 } // namespace
 
 TEST(LayerDraw, VectorAndScalarKernelsGiveTheSameBytes) {
-  for (kernels::SimdLevel simd : simdLevels()) {
-    kernels::forceSimdLevel(simd);
-    std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> size(1, 130), offset(-20, 40), level(0, 255), pick(0, 3);
-    for (int round = 0; round < 300; ++round) {
-        const int bits = pick(rng) == 0 ? 8 : 24;
-        MaskedPicture source;
-        ASSERT_TRUE(source.create(size(rng), size(rng), bits));
-        randomPixels(source, rng);
-        if (pick(rng) != 0) {
-            ASSERT_TRUE(source.mask().create(source.width(), source.height(), 8));
-            randomMask(source.mask(), rng);
-        }
-        MaskedPicture screen;
-        ASSERT_TRUE(screen.create(size(rng) + 16, size(rng), 24));
-        randomPixels(screen, rng);
-        ASSERT_TRUE(screen.mask().create(screen.width(), screen.height(), 8));
-        randomMask(screen.mask(), rng);
-        const ColourKey keys[] = {ColourKey::none(), ColourKey::topLeft(),
-                                  ColourKey::of(source.pixelValue(1 % source.width(), 0)),
-                                  ColourKey::of(0x1000000)};
-        const ColourKey key = keys[pick(rng)];
-        const uint32_t opacity = pick(rng) == 0 ? 255u : static_cast<uint32_t>(level(rng));
-        const int32_t left = offset(rng), top = offset(rng);
-        for (PixelRules rules : {Plain, Mmx}) {
-            MaskedPicture results[2];
-            for (int path = 0; path < 2; ++path) {
-                MaskedPicture& out = results[path];
-                ASSERT_TRUE(out.create(screen.width(), screen.height(), 24));
-                ASSERT_TRUE(out.mask().create(screen.width(), screen.height(), 8));
-                blit(screen, out, 0, 0, 0, 0, screen.width(), screen.height(), 255);
-                blit(screen.mask(), out.mask(), 0, 0, 0, 0, screen.width(), screen.height(), 255);
-                const PixelMode mode{rules, path ? KernelPath::Simd : KernelPath::Scalar};
-                LayerSource layer;
-                layer.picture = &source;
-                layer.mask = usableMask(source);
-                layer.left = left;
-                layer.top = top;
-                layer.opacityLevel = opacity;
-                layer.key = key;
-                drawLayer(out, out.bounds(), layer, mode);
-                drawOver(source, out, left, top, 0, 0, source.width(), source.height(), key,
-                         static_cast<int32_t>(opacity * 100 / 255), mode);
+    for (kernels::SimdLevel simd : simdLevels()) {
+        kernels::forceSimdLevel(simd);
+        std::mt19937 rng(20240611);
+        std::uniform_int_distribution<int> size(1, 130), offset(-20, 40), level(0, 255), pick(0, 3);
+        for (int round = 0; round < 300; ++round) {
+            const int bits = pick(rng) == 0 ? 8 : 24;
+            MaskedPicture source;
+            ASSERT_TRUE(source.create(size(rng), size(rng), bits));
+            randomPixels(source, rng);
+            if (pick(rng) != 0) {
+                ASSERT_TRUE(source.mask().create(source.width(), source.height(), 8));
+                randomMask(source.mask(), rng);
             }
-            for (int32_t y = 0; y < screen.height(); ++y) {
-                ASSERT_EQ(std::memcmp(results[0].row(y), results[1].row(y), static_cast<size_t>(screen.width()) * 3), 0)
-                    << "round " << round << " row " << y << " simd level " << int(simd);
-                ASSERT_EQ(std::memcmp(results[0].mask().row(y), results[1].mask().row(y), static_cast<size_t>(screen.width())), 0)
-                    << "mask, round " << round << " row " << y;
+            MaskedPicture screen;
+            ASSERT_TRUE(screen.create(size(rng) + 16, size(rng), 24));
+            randomPixels(screen, rng);
+            ASSERT_TRUE(screen.mask().create(screen.width(), screen.height(), 8));
+            randomMask(screen.mask(), rng);
+            const ColourKey keys[] = {ColourKey::none(), ColourKey::topLeft(),
+                                      ColourKey::of(source.pixelValue(1 % source.width(), 0)),
+                                      ColourKey::of(0x1000000)};
+            const ColourKey key = keys[pick(rng)];
+            const uint32_t opacity = pick(rng) == 0 ? 255u : static_cast<uint32_t>(level(rng));
+            const int32_t left = offset(rng), top = offset(rng);
+            for (PixelRules rules : {Plain, Mmx}) {
+                MaskedPicture results[2];
+                for (int path = 0; path < 2; ++path) {
+                    MaskedPicture& out = results[path];
+                    ASSERT_TRUE(out.create(screen.width(), screen.height(), 24));
+                    ASSERT_TRUE(out.mask().create(screen.width(), screen.height(), 8));
+                    blit(screen, out, 0, 0, 0, 0, screen.width(), screen.height(), 255);
+                    blit(screen.mask(), out.mask(), 0, 0, 0, 0, screen.width(), screen.height(),
+                         255);
+                    const PixelMode mode{rules, path ? KernelPath::Simd : KernelPath::Scalar};
+                    LayerSource layer;
+                    layer.picture = &source;
+                    layer.mask = usableMask(source);
+                    layer.left = left;
+                    layer.top = top;
+                    layer.opacityLevel = opacity;
+                    layer.key = key;
+                    drawLayer(out, out.bounds(), layer, mode);
+                    drawOver(source, out, left, top, 0, 0, source.width(), source.height(), key,
+                             static_cast<int32_t>(opacity * 100 / 255), mode);
+                }
+                for (int32_t y = 0; y < screen.height(); ++y) {
+                    ASSERT_EQ(std::memcmp(results[0].row(y), results[1].row(y),
+                                          static_cast<size_t>(screen.width()) * 3),
+                              0)
+                        << "round " << round << " row " << y << " simd level " << int(simd);
+                    ASSERT_EQ(std::memcmp(results[0].mask().row(y), results[1].mask().row(y),
+                                          static_cast<size_t>(screen.width())),
+                              0)
+                        << "mask, round " << round << " row " << y;
+                }
             }
         }
     }
-  }
-  kernels::forceSimdLevel(kernels::supportedSimdLevel());
+    kernels::forceSimdLevel(kernels::supportedSimdLevel());
 }
 
 TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
@@ -340,7 +346,8 @@ TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
             const uint32_t opacity = static_cast<uint32_t>(any(rng));
             const uint32_t key = src[0] | src[1] << 8 | src[2] << 16;
             auto run = [&](KernelPath path) {
-                std::vector<uint8_t> a = dst, b = dst, c = dst, l(n + 1), k(n + 1), u(n + 1), m = mask;
+                std::vector<uint8_t> a = dst, b = dst, c = dst, l(n + 1), k(n + 1), u(n + 1),
+                                     m = mask;
                 kernels::blendDConst(a.data(), src.data(), 3 * n, opacity, path);
                 kernels::blendCConst(b.data(), src.data(), 3 * n, opacity, path);
                 kernels::blendDLevels(c.data(), src.data(), levels.data(), n, path);
@@ -351,7 +358,8 @@ TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
                 kernels::combineMask(m.data(), src.data(), levels.data(), n, path);
                 return std::vector<std::vector<uint8_t>>{a, b, c, l, k, u, m};
             };
-            ASSERT_EQ(run(KernelPath::Scalar), run(KernelPath::Simd)) << "run of " << n << " at level " << int(level);
+            ASSERT_EQ(run(KernelPath::Scalar), run(KernelPath::Simd))
+                << "run of " << n << " at level " << int(level);
         }
     }
     kernels::forceSimdLevel(kernels::supportedSimdLevel());

@@ -44,13 +44,14 @@ TEST(Picture, SizesOutsideTheLimitsLeaveThePictureEmpty) {
         bool accepted;
     };
     const Case cases[] = {
-        {16384, 1, 24, true},     {16385, 1, 24, false},  {1, 16385, 8, false},
-        {0, 5, 24, false},        {5, -1, 24, false},     {65535, 65535, 24, false},
-        {16384, 5461, 24, true},  {16384, 5462, 24, false}, // 256 MB of rows lies between
-        {16384, 16384, 8, true},  {16384, 16384, 24, false},
+        {16384, 1, 24, true},    {16385, 1, 24, false},     {1, 16385, 8, false},
+        {0, 5, 24, false},       {5, -1, 24, false},        {65535, 65535, 24, false},
+        {16384, 5461, 24, true}, {16384, 5462, 24, false}, // 256 MB of rows lies between
+        {16384, 16384, 8, true}, {16384, 16384, 24, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(acceptableSize(c.width, c.height, c.bits), c.accepted) << c.width << "x" << c.height;
+        EXPECT_EQ(acceptableSize(c.width, c.height, c.bits), c.accepted)
+            << c.width << "x" << c.height;
         if (c.accepted)
             continue; // creating the large accepted ones would only cost time and memory
         Picture p;
@@ -159,9 +160,9 @@ TEST(Picture, LockIsRecursiveAndCountsItsUsers) {
 }
 
 TEST(Tables, SineAndOpacityEntries) {
-    const std::pair<int, int> sines[] = {{0, 0},     {30, 512},  {90, 1024}, {150, 512},
-                                         {180, 0},   {210, -512}, {270, -1024}, {330, -512},
-                                         {360, -1},  {1, 17},    {45, 724},  {181, -18}};
+    const std::pair<int, int> sines[] = {{0, 0},    {30, 512},   {90, 1024},   {150, 512},
+                                         {180, 0},  {210, -512}, {270, -1024}, {330, -512},
+                                         {360, -1}, {1, 17},     {45, 724},    {181, -18}};
     for (auto [degree, value] : sines)
         EXPECT_EQ(sineTable[degree], value) << degree;
     const std::pair<int, int> levels[] = {{0, 0}, {1, 2}, {50, 127}, {99, 252}, {100, 255}};

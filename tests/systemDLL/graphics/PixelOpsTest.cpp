@@ -1,5 +1,5 @@
-#include "graphics/MaskedPicture.h"
 #include "graphics/PixelOps.h"
+#include "graphics/MaskedPicture.h"
 #include "resource/ResourceStream.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,9 @@ void solid(Picture& p, int32_t w, int32_t h, uint8_t value) {
     p.fill(value * 0x010101u);
 }
 
-uint8_t channel(const Picture& p, int32_t x, int32_t y, int c = 0) { return p.pixel(x, y)[c]; }
+uint8_t channel(const Picture& p, int32_t x, int32_t y, int c = 0) {
+    return p.pixel(x, y)[c];
+}
 
 } // namespace
 
@@ -148,7 +150,8 @@ TEST(ScaleInto, AreaAveragingWeights) {
         solid(destination, w, 1, 255);
         scaleInto(c.percent, source, destination, 0, 0, w, 1);
         for (int32_t x = 0; x < w; ++x)
-            EXPECT_EQ(channel(destination, x, 0), c.expected[static_cast<size_t>(x)]) << c.percent << "% x=" << x;
+            EXPECT_EQ(channel(destination, x, 0), c.expected[static_cast<size_t>(x)])
+                << c.percent << "% x=" << x;
     }
 }
 
@@ -209,12 +212,12 @@ TEST(DrawOver, UnmaskedSourceByOpacityAndKey) {
         uint8_t expected; // destination 200, source 100
     };
     const Case cases[] = {
-        {Plain, 50, ColourKey::none(), (200 * 128 + 100 * 127) >> 8},     // C at 127
-        {Mmx, 50, ColourKey::none(), ((100 - 200) * 127 + 51200) >> 8},   // D at 127
-        {Plain, 100, ColourKey::none(), 100},                             // copy
-        {Mmx, 0, ColourKey::none(), 200},                                 // nothing
+        {Plain, 50, ColourKey::none(), (200 * 128 + 100 * 127) >> 8},            // C at 127
+        {Mmx, 50, ColourKey::none(), ((100 - 200) * 127 + 51200) >> 8},          // D at 127
+        {Plain, 100, ColourKey::none(), 100},                                    // copy
+        {Mmx, 0, ColourKey::none(), 200},                                        // nothing
         {Plain, 100, ColourKey::of(0x123456), ((100 - 200) * 255 + 51200) >> 8}, // D at 255
-        {Mmx, 100, ColourKey::of(0x646464), 200},                         // the key itself
+        {Mmx, 100, ColourKey::of(0x646464), 200},                                // the key itself
     };
     for (const Case& c : cases) {
         Picture source, destination;
@@ -251,7 +254,9 @@ TEST(WriteBmp, HeadersPaletteAndRowsAsStored) {
         const std::vector<uint8_t> file = encodeBmp(p);
         const uint32_t offset = 54 + c.paletteBytes;
         ASSERT_EQ(file.size(), offset + p.imageBytes());
-        auto u32 = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24; };
+        auto u32 = [&](size_t at) {
+            return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
+        };
         EXPECT_EQ(file[0], 'B');
         EXPECT_EQ(file[1], 'M');
         EXPECT_EQ(u32(2), file.size());

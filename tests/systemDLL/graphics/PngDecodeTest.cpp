@@ -27,7 +27,8 @@ constexpr int Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6;
 std::string describe(const PngSpec& s) {
     std::ostringstream out;
     out << "type " << s.colourType << " depth " << s.bitDepth << (s.trns ? " tRNS" : "")
-        << (s.suggestedPalette ? " PLTE" : "") << (s.gamma ? " gAMA" : "") << (s.interlaced ? " interlaced" : "");
+        << (s.suggestedPalette ? " PLTE" : "") << (s.gamma ? " gAMA" : "")
+        << (s.interlaced ? " interlaced" : "");
     return out.str();
 }
 
@@ -91,10 +92,12 @@ Expected expectedAt(const PngSpec& s, int32_t x, int32_t y) {
         bool same = true;
         const int channels = s.colourType == Grey ? 1 : 3;
         for (int c = 0; c < channels; ++c) {
-            const uint32_t mine = s.bitDepth == 16 ? (pattern(x, y, c) << 8 | pattern(x, y, c + 3))
-                                                   : pattern(x, y, c) >> (8 - std::min(s.bitDepth, 8));
-            const uint32_t key = s.bitDepth == 16 ? (pattern(0, 0, c) << 8 | pattern(0, 0, c + 3))
-                                                  : pattern(0, 0, c) >> (8 - std::min(s.bitDepth, 8));
+            const uint32_t mine = s.bitDepth == 16
+                                      ? (pattern(x, y, c) << 8 | pattern(x, y, c + 3))
+                                      : pattern(x, y, c) >> (8 - std::min(s.bitDepth, 8));
+            const uint32_t key = s.bitDepth == 16
+                                     ? (pattern(0, 0, c) << 8 | pattern(0, 0, c + 3))
+                                     : pattern(0, 0, c) >> (8 - std::min(s.bitDepth, 8));
             same = same && mine == key;
         }
         e.alpha = same ? 0 : 255;
@@ -110,8 +113,11 @@ void decodeBytes(const std::vector<uint8_t>& bytes, MaskedPicture& picture, bool
 
 std::vector<PngSpec> allVariants() {
     std::vector<PngSpec> specs;
-    const std::pair<int, std::vector<int>> types[] = {
-        {Grey, {1, 2, 4, 8, 16}}, {Rgb, {8, 16}}, {Palette, {1, 2, 4, 8}}, {GreyAlpha, {8, 16}}, {Rgba, {8, 16}}};
+    const std::pair<int, std::vector<int>> types[] = {{Grey, {1, 2, 4, 8, 16}},
+                                                      {Rgb, {8, 16}},
+                                                      {Palette, {1, 2, 4, 8}},
+                                                      {GreyAlpha, {8, 16}},
+                                                      {Rgba, {8, 16}}};
     for (const auto& [type, depths] : types) {
         for (int depth : depths) {
             for (double gamma : {0.0, 1.0}) {
@@ -206,7 +212,8 @@ TEST(PngDecode, MirroredRowsAndMask) {
         for (int32_t y = 0; y < spec.height; ++y) {
             for (int32_t x = 0; x < spec.width; ++x) {
                 const int32_t m = spec.width - 1 - x;
-                ASSERT_EQ(std::memcmp(plain.pixel(x, y), mirrored.pixel(m, y), 3), 0) << type << " " << x;
+                ASSERT_EQ(std::memcmp(plain.pixel(x, y), mirrored.pixel(m, y), 3), 0)
+                    << type << " " << x;
                 ASSERT_EQ(plain.maskPixel(x, y)[0], mirrored.maskPixel(m, y)[0]);
             }
         }
@@ -227,8 +234,9 @@ TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
         ASSERT_EQ(picture.bits(), 8) << depth;
         const int size = std::min(fixtures::PaletteSize, 1 << depth);
         for (int i = 0; i < size; ++i)
-            EXPECT_EQ(picture.palette()[i], (RgbQuad{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
-                                                     static_cast<uint8_t>(i), 0}));
+            EXPECT_EQ(picture.palette()[i],
+                      (RgbQuad{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
+                               static_cast<uint8_t>(i), 0}));
         for (int32_t x = 0; x < spec.width; ++x) {
             const int32_t column = depth == 4 ? spec.width - 1 - x : x; // mirrored at depth 4
             EXPECT_EQ(picture.pixel(column, 2)[0], pattern(x, 2, 0) % size) << depth << " " << x;

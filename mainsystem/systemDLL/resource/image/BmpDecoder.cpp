@@ -12,7 +12,9 @@ namespace resource::image::detail {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 bool readAt(ResourceStream& stream, int64_t offset, void* out, size_t count) {
     stream.seek(offset, SeekOrigin::Start);

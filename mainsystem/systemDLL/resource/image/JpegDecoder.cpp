@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -103,8 +103,8 @@ Outcome readJpeg(jpeg_decompress_struct& cinfo, ErrorManager& errors, graphics::
     const auto height = static_cast<int32_t>(cinfo.output_height);
     if (cinfo.output_components != 3 || !picture.create(width, height, 24))
         return Outcome::Failed;
-    JSAMPARRAY sample = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                   cinfo.output_width * 3, 1);
+    JSAMPARRAY sample = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                   JPOOL_IMAGE, cinfo.output_width * 3, 1);
 #ifdef JCS_EXTENSIONS
     const bool direct = !mirror;
 #else

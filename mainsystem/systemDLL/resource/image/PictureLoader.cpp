@@ -72,7 +72,8 @@ void decodePicture(ResourceStream& stream, graphics::MaskedPicture& picture, boo
     }
 }
 
-bool loadPicture(bool localOnly, graphics::MaskedPicture& picture, std::string_view name, bool mirror) {
+bool loadPicture(bool localOnly, graphics::MaskedPicture& picture, std::string_view name,
+                 bool mirror) {
     ResourceStream stream;
     if (!stream.open(name, openFlags(localOnly)))
         return false;
@@ -96,7 +97,8 @@ void decodePlainPicture(ResourceStream& stream, graphics::Picture& picture, bool
     }
 }
 
-bool loadPlainPicture(graphics::Picture& picture, std::string_view name, bool mirror, bool localOnly) {
+bool loadPlainPicture(graphics::Picture& picture, std::string_view name, bool mirror,
+                      bool localOnly) {
     picture.setMirror(mirror);
     ResourceStream stream;
     if (!stream.open(name, openFlags(localOnly)))

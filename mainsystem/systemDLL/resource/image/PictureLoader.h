@@ -31,13 +31,15 @@ PictureFormat identify(const uint8_t* head, size_t size);
 // The general loader: the picture and its mask (from the file's alpha; released for
 // formats without any). Answers whether the file opened, even when nothing was decoded.
 // localOnly keeps the archive search in the current folder.
-bool loadPicture(bool localOnly, graphics::MaskedPicture& picture, std::string_view name, bool mirror);
+bool loadPicture(bool localOnly, graphics::MaskedPicture& picture, std::string_view name,
+                 bool mirror);
 // The same from an open stream positioned at the file's start.
 void decodePicture(ResourceStream& stream, graphics::MaskedPicture& picture, bool mirror);
 
 // The plain loader (Picture::load): PNG, BMP and JPEG only, no mask; palette PNGs stay 8-bit.
 // Other content leaves the picture unchanged. Answers whether the file opened.
-bool loadPlainPicture(graphics::Picture& picture, std::string_view name, bool mirror, bool localOnly);
+bool loadPlainPicture(graphics::Picture& picture, std::string_view name, bool mirror,
+                      bool localOnly);
 void decodePlainPicture(ResourceStream& stream, graphics::Picture& picture, bool mirror);
 
 // A PNG file of the picture at compression level 9: RGB, or RGBA when it is a masked

@@ -17,7 +17,8 @@ namespace {
 // One row top-down as red, green, blue (and alpha): 24-bit pixels as they are, palette
 // pictures through their palette, 16-bit pixels as 5-5-5, 32-bit ones without their
 // fourth byte.
-void rgbRow(const graphics::Picture& picture, const graphics::Picture* mask, int32_t y, uint8_t* out) {
+void rgbRow(const graphics::Picture& picture, const graphics::Picture* mask, int32_t y,
+            uint8_t* out) {
     const uint8_t* in = picture.row(y);
     const graphics::RgbQuad* palette = picture.palette();
     const int bits = picture.bits();
@@ -85,7 +86,8 @@ bool writeRows(png_structp png, png_infop info, const graphics::Picture& picture
 
 std::vector<uint8_t> encodePng(const graphics::Picture& picture) {
     const int bits = picture.bits();
-    if (picture.empty() || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (picture.empty() ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return {};
     const graphics::Picture* mask = graphics::usableMask(picture);
     const size_t rowBytes = static_cast<size_t>(picture.width()) * (mask ? 4 : 3);

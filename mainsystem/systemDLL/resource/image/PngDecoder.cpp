@@ -34,7 +34,8 @@ struct PngContext {
 
 void onError(png_structp png, png_const_charp message) {
     auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
-    std::snprintf(context->message, sizeof context->message, "%s : %s\n", context->owner.c_str(), message);
+    std::snprintf(context->message, sizeof context->message, "%s : %s\n", context->owner.c_str(),
+                  message);
     png_longjmp(png, 1);
 }
 
@@ -100,7 +101,8 @@ bool readPng(png_structp png, png_infop info, const PngContext& context, graphic
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0, compression = 0, filter = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, &compression, &filter);
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, &compression,
+                 &filter);
     if (interlace != 0 || compression != 0 || filter != 0)
         png_error(png, context.unsupported.c_str());
     // Deflate packs at most 1032 bytes into one, so a file too short for its rows is
@@ -136,7 +138,8 @@ bool readPng(png_structp png, png_infop info, const PngContext& context, graphic
         if (png_get_PLTE(png, info, &colours, &count)) {
             graphics::RgbQuad* palette = picture.palette();
             for (int i = 0; i < count && i < 256; ++i)
-                palette[i] = graphics::RgbQuad{colours[i].blue, colours[i].green, colours[i].red, 0};
+                palette[i] =
+                    graphics::RgbQuad{colours[i].blue, colours[i].green, colours[i].red, 0};
         }
     }
     // Rows that need no conversion are decoded straight into the picture.
@@ -147,7 +150,8 @@ bool readPng(png_structp png, png_infop info, const PngContext& context, graphic
             continue;
         }
         png_read_row(png, rowBuffer.data(), nullptr);
-        storeRow(rowBuffer.data(), picture.row(y), alpha ? alpha->row(y) : nullptr, w, channels, mirror);
+        storeRow(rowBuffer.data(), picture.row(y), alpha ? alpha->row(y) : nullptr, w, channels,
+                 mirror);
     }
     png_read_end(png, nullptr);
     return true;

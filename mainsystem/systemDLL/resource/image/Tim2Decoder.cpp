@@ -14,8 +14,12 @@ namespace resource::image::detail {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 struct PictureHeader {
     uint32_t totalSize;
@@ -122,8 +126,8 @@ void decodeTim2(ResourceStream& stream, graphics::Picture& picture, graphics::Pi
             clear(picture, mask);
             return;
         }
-        PictureHeader h{le32(raw), le32(raw + 4), le32(raw + 8), le16(raw + 12), raw[19],
-                        le16(raw + 20), le16(raw + 22)};
+        PictureHeader h{le32(raw), le32(raw + 4),  le32(raw + 8), le16(raw + 12),
+                        raw[19],   le16(raw + 20), le16(raw + 22)};
         const int64_t dataSize = int64_t{h.headerSize} + h.imageSize + h.paletteSize;
         if (h.headerSize < 48 || h.totalSize < dataSize || at + dataSize > end) {
             clear(picture, mask);
