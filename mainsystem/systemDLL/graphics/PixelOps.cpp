@@ -151,8 +151,8 @@ std::vector<uint8_t> encodeBmp(const Picture& picture) {
     if (picture.empty())
         return {};
     const BitmapInfoHeader& header = picture.info()->header;
-    const uint32_t entries =
-        picture.bits() <= 8 ? std::min<uint32_t>(paletteEntries(header), 256) : 0;
+    // The entries the header declares (a 24-bit bitmap may carry a few); the palette holds 256.
+    const uint32_t entries = std::min<uint32_t>(paletteEntries(header), 256);
     const uint32_t paletteBytes = entries ? entries * 4 : 4;
     const uint32_t offset = 14 + 40 + paletteBytes;
     const size_t image = picture.imageBytes();

@@ -4,6 +4,7 @@
 
 #include "frame/OCException.h"
 #include "graphics/MaskedPicture.h"
+#include "graphics/PixelOps.h"
 #include "platform/Module.h"
 #include "resource/ResourceStream.h"
 #include "resource/image/PictureLoader.h"
@@ -472,6 +473,12 @@ TEST(PictureWriters, PngAndBmpRoundTrips) {
     for (int32_t y = 0; y < 5; ++y)
         EXPECT_EQ(std::memcmp(bmp.row(y), source.row(y), 21), 0);
     EXPECT_FALSE(bmp.hasMask());
+
+    // A 24-bit bitmap that declares palette entries keeps them when written again.
+    const std::vector<uint8_t> declared = fixtures::makeBmp({3, 2, 24, 2});
+    MaskedPicture withPalette;
+    decodeBytes(declared, withPalette);
+    EXPECT_EQ(graphics::encodeBmp(withPalette), declared);
 
     // An 8-bit picture is written through its palette.
     Picture indexed;

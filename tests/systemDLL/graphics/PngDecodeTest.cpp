@@ -242,6 +242,17 @@ TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
             EXPECT_EQ(picture.pixel(column, 2)[0], pattern(x, 2, 0) % size) << depth << " " << x;
         }
     }
+    // A kept palette is gamma corrected like any other colour.
+    PngSpec gamma;
+    gamma.colourType = Palette;
+    gamma.gamma = 1.0;
+    Picture corrected;
+    ResourceStream gammaStream;
+    gammaStream.openMemory(fixtures::makePng(gamma));
+    resource::image::decodePlainPicture(gammaStream, corrected, false);
+    ASSERT_EQ(corrected.bits(), 8);
+    EXPECT_NEAR(corrected.palette()[5].blue, 255.0 * std::pow(35 / 255.0, 1 / 2.2), 1.0);
+
     PngSpec rgba;
     rgba.colourType = Rgba;
     MaskedPicture picture;

@@ -56,9 +56,9 @@ void decodeBmp(ResourceStream& stream, graphics::Picture& picture, bool mirror) 
         return;
     }
     // The palette follows the information header; a palette cannot hold more than 256.
-    uint32_t entries = std::min<uint32_t>(graphics::paletteEntries(header), 256);
-    if (header.bitCount <= 8 && header.clrUsed > 256)
+    if (header.clrUsed > 256)
         header.clrUsed = 256;
+    const uint32_t entries = std::min<uint32_t>(graphics::paletteEntries(header), 256);
     graphics::RgbQuad palette[256];
     if (entries && !readAt(stream, start + 14 + headerSize, palette, entries * 4)) {
         picture.release();

@@ -54,20 +54,21 @@ void readData(png_structp png, png_bytep data, size_t length) {
 void requestConversions(png_structp png, png_infop info, PngMode mode, int colourType, int depth) {
     if (depth == 16)
         png_set_strip_16(png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        if (mode == PngMode::Plain) {
-            png_set_packing(png); // one byte an index whatever the file's depth
-            return;
+    if (mode == PngMode::Plain && colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png); // indices kept, one byte each whatever the file's depth
+    } else {
+        if (colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_expand(png);
+            png_set_bgr(png);
         }
-        png_set_expand(png);
-        png_set_bgr(png);
+        if (depth < 8 || png_get_valid(png, info, PNG_INFO_PLTE))
+            png_set_expand(png);
+        if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA)
+            png_set_bgr(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
     }
-    if (depth < 8 || png_get_valid(png, info, PNG_INFO_PLTE))
-        png_set_expand(png);
-    if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA)
-        png_set_bgr(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
+    // On a kept palette the library corrects the palette entries.
     double fileGamma = 0;
     if (png_get_gAMA(png, info, &fileGamma))
         png_set_gamma(png, 2.2, fileGamma);
