@@ -70,9 +70,8 @@ TEST(Blit, PaletteSourceOntoTwentyFourBits) {
     solid(destination, 2, 1, 10);
     blit(source, destination, 0, 0, 0, 0, 2, 1, 200);
     // d - ((level * (d - c) + 255) >> 8), with an arithmetic shift of negative products
-    EXPECT_EQ(channel(destination, 0, 0, 0), 10 - ((200 * (10 - 250) + 255) >> 8)); // 197
     EXPECT_EQ(channel(destination, 0, 0, 0), 197);
-    EXPECT_EQ(channel(destination, 1, 0, 1), 10 - ((200 * 10 + 255) >> 8)); // 2
+    EXPECT_EQ(channel(destination, 1, 0, 1), 2);  // 10 - ((200 * 10 + 255) >> 8)
     EXPECT_EQ(channel(destination, 1, 0, 2), 10);
 }
 
