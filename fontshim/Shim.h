@@ -1,0 +1,21 @@
+#pragma once
+// The state fontshim keeps for the process: the face and character set fonts get (read from
+// font.ini when the library loads) and the game window it has taken over.
+#include <string>
+
+namespace fontshim {
+
+inline constexpr uint16_t CommandChooseFont = 40023;
+inline constexpr uint16_t CommandSettings = 40013;
+// Japanese fonts (charset 128) become simplified-Chinese ones unless font.ini says otherwise.
+inline constexpr int DefaultReplacementCharset = 134;
+
+// The current face in the ANSI code page.
+std::string currentFace();
+// The character set that replaces 128.
+int replacementCharset();
+// The player's choice: it becomes the current face and is written to font.ini. False when
+// the file could not be written (the face is taken all the same).
+bool chooseFace(const std::string& face);
+
+} // namespace fontshim

@@ -1,0 +1,133 @@
+#include "core/CommandLine.h"
+
+#include "core/Comparison.h"
+#include "core/FileDigest.h"
+#include "core/TextDigest.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+const char* const kUsageText =
+    "Usage: md5check                         open the window\n"
+    "       md5check [OPTIONS] FILE [EXPECTED]\n"
+    "                                        print the MD5 digest of FILE; with EXPECTED,\n"
+    "                                        compare it (case and surrounding spaces ignored)\n"
+    "       md5check [OPTIONS] --text TEXT   print the MD5 digest of TEXT as the text page\n"
+    "                                        computes it: every line followed by CR LF\n"
+    "Options:\n"
+    "  --codepage N   digest text in Windows code page N (936: GBK, 932: Shift-JIS);\n"
+    "                 default: the locale's character set\n"
+    "  --help         show this help\n"
+    "  --             end of options (for a FILE whose name starts with '-')\n"
+    "Exit status: 0 equal (or no EXPECTED), 1 different, 2 file unreadable or bad usage.\n";
+
+namespace {
+
+CommandLine usage(std::string error) {
+    CommandLine commandLine;
+    commandLine.mode = RunMode::Usage;
+    commandLine.error = std::move(error);
+    return commandLine;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(std::span<char* const> args) {
+    CommandLine commandLine;
+    std::vector<std::string_view> positional;
+    std::optional<std::string_view> text;
+    bool help = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--codepage" || arg == "--text") {
+            if (i + 1 >= args.size()) {
+                return usage(std::string(arg) + " needs a value");
+            }
+            const std::string_view value = args[++i];
+            if (arg == "--text") {
+                text = value;
+                continue;
+            }
+            int number = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (ec != std::errc() || end != value.data() + value.size()) {
+                return usage("--codepage takes a number, not \"" + std::string(value) + "\"");
+            }
+            commandLine.codePage = windowsCodePage(number);
+            if (!commandLine.codePage) {
+                return usage("unknown code page " + std::string(value));
+            }
+        } else {
+            return usage("unknown option " + std::string(arg));
+        }
+    }
+    if (help) {
+        commandLine.mode = RunMode::Help;
+    } else if (text) {
+        if (!positional.empty()) {
+            return usage("--text takes no FILE");
+        }
+        commandLine.mode = RunMode::Text;
+        commandLine.text = *text;
+    } else if (positional.size() > 2) {
+        return usage("one FILE and at most one EXPECTED digest");
+    } else if (!positional.empty()) {
+        commandLine.mode = RunMode::File;
+        commandLine.file = positional[0];
+        if (positional.size() == 2) {
+            commandLine.expected = std::string(positional[1]);
+        }
+    }
+    return commandLine;
+}
+
+int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
+    switch (commandLine.mode) {
+    case RunMode::Window:
+    case RunMode::Usage:
+        std::fprintf(err, "md5check: %s\n%s", commandLine.error.empty() ? "no display for the window"
+                                                                         : commandLine.error.c_str(),
+                     kUsageText);
+        return kExitUnreadable;
+    case RunMode::Help:
+        std::fputs(kUsageText, out);
+        return kExitEqual;
+    case RunMode::Text: {
+        // Arguments arrive in the locale's character set.
+        const TextCodePage locale = localeCodePage();
+        const TextCodePage codePage = commandLine.codePage.value_or(locale);
+        const TextDigest digest = textDigest(commandLine.text, locale.charset, codePage);
+        if (digest.replaced != 0) {
+            std::fprintf(err, "md5check: %zu character(s) have no form in %s and count as '?'\n",
+                         digest.replaced, codePage.charset.c_str());
+        }
+        std::fprintf(out, "%s\n", digest.digest.c_str());
+        return kExitEqual;
+    }
+    case RunMode::File:
+        break;
+    }
+    const FileDigestResult result = digestFile(commandLine.file);
+    if (!result.ok()) {
+        std::fprintf(err, "md5check: %s: %s\n", commandLine.file.c_str(),
+                     failureText(result).c_str());
+        return kExitUnreadable;
+    }
+    const std::string digest = hexDigest(result.digest);
+    std::fprintf(out, "%s  %s\n", digest.c_str(), commandLine.file.c_str());
+    if (!commandLine.expected) {
+        return kExitEqual;
+    }
+    const Comparison comparison = compareDigest(digest, *commandLine.expected);
+    const std::string_view status = comparisonStatus(comparison);
+    std::fprintf(out, "%.*s\n", static_cast<int>(status.size()), status.data());
+    return comparison == Comparison::Equal ? kExitEqual : kExitDifferent;
+}
