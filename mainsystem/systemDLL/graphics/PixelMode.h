@@ -17,7 +17,7 @@ enum class PixelRules : uint8_t {
 
 enum class KernelPath : uint8_t {
     Scalar, // portable code
-    Simd,   // SSE2 on x86-64; elsewhere the same as Scalar
+    Simd,   // SSE2 on x86-64, AVX2 where the processor has it; elsewhere the same as Scalar
 };
 
 struct PixelMode {
