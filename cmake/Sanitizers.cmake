@@ -11,3 +11,12 @@ elseif(VN_SANITIZE STREQUAL "tsan")
 elseif(NOT VN_SANITIZE STREQUAL "")
     message(FATAL_ERROR "VN_SANITIZE must be empty, asan or tsan")
 endif()
+
+# Under the fuzz preset every library carries libFuzzer's coverage instrumentation, so the
+# fuzz targets are guided by the code they exercise and not only by their own entry file.
+if(VN_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# LeakSanitizer suppressions for leaks inside system libraries (see the file for reasons).
+set(VN_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)

@@ -39,7 +39,7 @@ function(vn_gtest name)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${labels}"
-                                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+                                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${VN_LSAN_SUPPRESSIONS}")
 endfunction()
 
 # vn_bench(NAME SOURCES... [LIBS ...]): one Google Benchmark program (built, never run by ctest).

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,25 +41,69 @@ int compareNoCase(std::string_view a, std::string_view b) {
     return 0;
 }
 
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool statPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
-std::vector<std::string> listDirectory(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return names;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        names.emplace_back(n);
+struct DirEntry {
+    std::string name; // UTF-8, as on disk
+    unsigned char type = DT_UNKNOWN;
+};
+
+// The listings a FolderListingScope keeps for its thread.
+struct ListingMemo {
+    int depth = 0;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<DirEntry>>> folders;
+};
+thread_local ListingMemo t_memo;
+
+// One pass of getdents64 over the folder (opendir would add an fstat and a large allocation
+// to every listing, and folders are listed at every open).
+std::vector<DirEntry> readDirectory(const std::string& dir) {
+    std::vector<DirEntry> entries;
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    alignas(8) char buffer[16384];
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            std::string_view name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            entries.push_back(DirEntry{std::string(name), e->d_type});
+        }
     }
-    ::closedir(d);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int c = compareNoCase(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
+    ::close(fd);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return nameLess(a.name, b.name); });
+    return entries;
+}
+
+// The entries of a host folder in the enumeration order (on the UTF-8 names, which for the
+// ASCII names of game data is the same as on their code-page form).
+std::shared_ptr<const std::vector<DirEntry>> listDirectory(const std::string& dir) {
+    if (t_memo.depth == 0)
+        return std::make_shared<const std::vector<DirEntry>>(readDirectory(dir));
+    auto& slot = t_memo.folders[dir];
+    if (!slot)
+        slot = std::make_shared<const std::vector<DirEntry>>(readDirectory(dir));
+    return slot;
+}
+
+bool entryIsDirectory(const std::string& folder, const DirEntry& e) {
+    if (e.type == DT_DIR)
+        return true;
+    if (e.type != DT_UNKNOWN && e.type != DT_LNK)
+        return false;
+    struct stat st{};
+    return statPath(folder + "/" + e.name, st) && S_ISDIR(st.st_mode);
 }
 
 // Splits a UTF-8 path with "/" into components; remembers whether it was absolute.
@@ -74,10 +122,75 @@ std::vector<std::string> components(std::string_view path, bool& absolute) {
     return parts;
 }
 
+// After conversion to UTF-8 every 0x5C byte is a real backslash: trail bytes are gone.
 std::string toHostSyntax(std::string_view name) {
     std::string utf8 = toUtf8(name);
     std::replace(utf8.begin(), utf8.end(), '\\', '/');
     return utf8;
+}
+
+// One character of a code-page name with ASCII letters folded; a double-byte character
+// keeps both bytes as they are.
+struct Unit {
+    uint32_t code;
+    size_t length;
+};
+
+Unit unitAt(std::string_view s, size_t i) {
+    size_t n = charLength(s, i);
+    if (n == 2)
+        return {static_cast<uint32_t>(static_cast<uint8_t>(s[i])) << 8 | static_cast<uint8_t>(s[i + 1]), 2};
+    return {static_cast<uint8_t>(lower(s[i])), 1};
+}
+
+bool matchFrom(std::string_view pattern, std::string_view name) {
+    // Iterative matcher with one backtrack point for '*'; every step takes a whole character.
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+            continue;
+        }
+        Unit un = unitAt(name, n);
+        if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += un.length;
+            continue;
+        }
+        if (p < pattern.size()) {
+            Unit up = unitAt(pattern, p);
+            if (up.code == un.code) {
+                p += up.length;
+                n += un.length;
+                continue;
+            }
+        }
+        if (starP == std::string_view::npos)
+            return false;
+        p = starP + 1;
+        starN += charLength(name, starN);
+        n = starN;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// Undoes the octal escapes of a mount table field (\040 space, \011 tab, \012, \134).
+std::string unescapeMountField(std::string_view field) {
+    auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
+            octal(field[i + 3])) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+            continue;
+        }
+        out += field[i];
+    }
+    return out;
 }
 
 } // namespace
@@ -87,50 +200,99 @@ bool nameLess(std::string_view a, std::string_view b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-std::string hostPath(std::string_view name) {
+size_t lastSeparator(std::string_view name) {
+    size_t last = std::string_view::npos;
+    for (size_t i = 0; i < name.size();) {
+        size_t n = charLength(name, i);
+        if (n == 1 && (name[i] == '\\' || name[i] == '/'))
+            last = i;
+        i += n;
+    }
+    return last;
+}
+
+namespace {
+
+// The host path of an engine name; complete tells whether every component exists.
+std::string resolve(std::string_view name, bool& complete) {
+    complete = false;
+    std::string direct = toHostSyntax(name);
+    if (direct.empty())
+        return ".";
+    // Where the name exists as written, every component is its exact spelling.
+    struct stat st{};
+    if (statPath(direct, st)) {
+        complete = true;
+        return direct;
+    }
     bool absolute = false;
-    std::vector<std::string> parts = components(toHostSyntax(name), absolute);
+    std::vector<std::string> parts = components(direct, absolute);
     std::string path = absolute ? "/" : "";
     bool resolving = true;
+    bool asWritten = true; // path is still a prefix of direct, spelt as written
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         std::string next = path + part;
         if (resolving && part != "." && part != "..") {
-            struct stat st{};
-            if (!statPath(next, st)) {
+            // The last component spelt as written was the direct path: it is known missing.
+            bool known = asWritten && i + 1 == parts.size();
+            if (known || !statPath(next, st)) {
                 std::string found;
-                for (const std::string& entry : listDirectory(path)) {
-                    if (equalNoCase(entry, part)) {
-                        found = entry;
+                const auto listing = listDirectory(path.empty() ? "." : path);
+                for (const DirEntry& entry : *listing) {
+                    if (equalNoCase(entry.name, part)) {
+                        found = entry.name;
                         break;
                     }
                 }
-                if (found.empty())
+                if (found.empty()) {
                     resolving = false;
-                else
+                } else {
+                    asWritten = asWritten && found == part;
                     next = path + found;
+                }
             }
         }
         path = next;
         if (i + 1 < parts.size())
             path += '/';
     }
+    complete = resolving;
     return path.empty() ? std::string(".") : path;
 }
 
+} // namespace
+
+FolderListingScope::FolderListingScope() { ++t_memo.depth; }
+
+FolderListingScope::~FolderListingScope() {
+    if (--t_memo.depth == 0)
+        t_memo.folders.clear();
+}
+
+std::string hostPath(std::string_view name) {
+    bool complete = false;
+    return resolve(name, complete);
+}
+
 bool fileExists(std::string_view name) {
-    struct stat st{};
-    return statPath(hostPath(name), st);
+    bool complete = false;
+    resolve(name, complete); // every component was seen on disk
+    return !name.empty() && complete;
 }
 
 bool isDirectory(std::string_view name) {
     struct stat st{};
-    return statPath(hostPath(name), st) && S_ISDIR(st.st_mode);
+    bool complete = false;
+    std::string path = resolve(name, complete);
+    return !name.empty() && complete && statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool isRegularFile(std::string_view name) {
     struct stat st{};
-    return statPath(hostPath(name), st) && !S_ISDIR(st.st_mode);
+    bool complete = false;
+    std::string path = resolve(name, complete);
+    return !name.empty() && complete && statPath(path, st) && !S_ISDIR(st.st_mode);
 }
 
 bool createDirectories(std::string_view name) {
@@ -147,54 +309,83 @@ bool createDirectories(std::string_view name) {
     return isDirectory(name);
 }
 
-std::string currentDirectory() {
-    char buffer[4096];
-    if (!::getcwd(buffer, sizeof buffer))
-        return ".";
-    return fromUtf8(buffer);
+std::string hostCurrentDirectory() {
+    std::string buffer(4096, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(std::char_traits<char>::length(buffer.data()));
+            return buffer;
+        }
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return ".";
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
+std::string currentDirectory() { return fromUtf8(hostCurrentDirectory()); }
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    // Iterative matcher with one backtrack point for '*'; '?' takes one whole character.
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && pattern[p] == '?') {
-            ++p;
-            n += charLength(name, n);
-        } else if (p < pattern.size() && lower(pattern[p]) == lower(name[n])) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            starN += charLength(name, starN);
-            n = starN;
-        } else {
-            return false;
-        }
+    if (matchFrom(pattern, name))
+        return true;
+    // "name.*" also finds "name": the DOS rule for an empty extension.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return matchFrom(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+std::vector<FoundFile> findFilesIn(const std::string& hostFolder, std::string_view mask) {
+    std::vector<FoundFile> found;
+    const std::string& dir = hostFolder.empty() ? std::string(".") : hostFolder;
+    const bool here = dir == ".";
+    const auto listing = listDirectory(dir);
+    for (const DirEntry& entry : *listing) {
+        std::string name = isAscii(entry.name) ? entry.name : fromUtf8(entry.name);
+        if (!wildcardMatch(mask, name))
+            continue;
+        std::string path = here ? entry.name : dir == "/" ? "/" + entry.name : dir + "/" + entry.name;
+        bool isDir = entryIsDirectory(dir, entry);
+        found.push_back(FoundFile{std::move(name), std::move(path), isDir});
     }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
+    // The disk order was taken on UTF-8 names; the promised order is that of the code-page names.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FoundFile& a, const FoundFile& b) { return nameLess(a.name, b.name); });
+    return found;
 }
 
 std::vector<FoundFile> findFiles(std::string_view pattern) {
-    std::vector<FoundFile> found;
-    size_t slash = std::string_view(pattern).find_last_of('\\');
-    std::string_view folder = slash == std::string_view::npos ? std::string_view() : pattern.substr(0, slash);
-    std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
-    std::string dir = folder.empty() ? std::string(".") : hostPath(folder);
-    for (const std::string& entry : listDirectory(dir)) {
-        std::string name = fromUtf8(entry);
-        if (!wildcardMatch(mask, name))
+    size_t slash = lastSeparator(pattern);
+    if (slash == std::string_view::npos)
+        return findFilesIn(".", pattern);
+    std::string_view folder = slash == 0 ? pattern.substr(0, 1) : pattern.substr(0, slash);
+    bool complete = false;
+    std::string dir = resolve(folder, complete);
+    if (!complete)
+        return {};
+    return findFilesIn(dir, pattern.substr(slash + 1));
+}
+
+std::vector<std::string> opticalMountPoints(const std::string& mountTable) {
+    std::vector<std::string> points;
+    std::ifstream in(mountTable);
+    std::string line;
+    while (std::getline(in, line)) {
+        // device mount-point type options dump pass
+        size_t a = line.find(' ');
+        size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+        size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
+        if (c == std::string::npos)
+            c = line.size();
+        if (b == std::string::npos)
             continue;
-        struct stat st{};
-        bool isDir = statPath(dir + "/" + entry, st) && S_ISDIR(st.st_mode);
-        found.push_back(FoundFile{std::move(name), isDir});
+        std::string_view type = std::string_view(line).substr(b + 1, c - b - 1);
+        if (type != "iso9660" && type != "udf")
+            continue;
+        points.push_back(unescapeMountField(std::string_view(line).substr(a + 1, b - a - 1)));
     }
-    return found;
+    std::sort(points.begin(), points.end(), std::greater<>());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
 }
 
 } // namespace platform

@@ -14,11 +14,69 @@ char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
+    const int codePage = platform::ansiCodePage();
+    for (size_t i = 0; i < a.size();) {
+        size_t n = platform::charLength(a, i, codePage);
+        if (n == 1) {
+            if (asciiLower(a[i]) != asciiLower(b[i]))
+                return false;
+        } else if (a.compare(i, n, b, i, n) != 0) {
             return false;
+        }
+        i += n;
     }
     return true;
+}
+
+namespace {
+
+uint32_t codeOf(std::string_view bytes);
+
+// Full-width Latin capitals and small letters: 26 consecutive codes each in both code pages.
+struct WideLetters {
+    uint32_t upperA = 0;
+    uint32_t lowerA = 0;
+};
+
+const WideLetters& wideLetters(int codePage) {
+    static const WideLetters japanese{codeOf(platform::fromUtf8("Ａ", 932)),
+                                      codeOf(platform::fromUtf8("ａ", 932))};
+    static const WideLetters chinese{codeOf(platform::fromUtf8("Ａ", 936)),
+                                     codeOf(platform::fromUtf8("ａ", 936))};
+    return codePage == platform::CodePageJapanese ? japanese : chinese;
+}
+
+} // namespace
+
+std::string foldCase(std::string_view text, int codePage) {
+    const WideLetters& wide = wideLetters(codePage);
+    std::string out(text);
+    for (size_t i = 0; i < out.size();) {
+        size_t n = platform::charLength(out, i, codePage);
+        if (n == 1) {
+            out[i] = asciiLower(out[i]);
+        } else {
+            uint32_t code = platform::charCode(out, i, codePage);
+            if (code >= wide.upperA && code < wide.upperA + 26) {
+                uint32_t lower = code - wide.upperA + wide.lowerA;
+                out[i] = static_cast<char>(lower >> 8);
+                out[i + 1] = static_cast<char>(lower & 0xFF);
+            }
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string foldCase(std::string_view text) { return foldCase(text, platform::ansiCodePage()); }
+
+int compareNoCase(std::string_view a, std::string_view b) {
+    int c = foldCase(a).compare(foldCase(b));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool namesEqual(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && compareNoCase(a, b) == 0;
 }
 
 namespace {
@@ -100,8 +158,10 @@ bool isNumberText(std::string_view text) { return isNumberText(text, platform::a
 } // namespace textrules
 
 void ScanString::reserveFor(size_t size) {
-    if (size > m_text.capacity())
-        m_text.reserve((size + 63) / 64 * 64);
+    if (size <= m_text.capacity())
+        return;
+    size_t grown = std::max(size, m_text.capacity() * 2);
+    m_text.reserve((grown + 63) / 64 * 64);
 }
 
 ScanString& ScanString::assign(std::string_view text) {
@@ -134,20 +194,47 @@ ScanString ScanString::substring(size_t from, size_t to) const {
     return ScanString(std::string_view(m_text).substr(from, to - from));
 }
 
+namespace {
+
+// Candidates come from a fast byte search; the walk over whole characters from the last
+// known character start decides whether a candidate begins a character. The walk only
+// moves forward, so a whole search stays linear.
+template <typename FindBytes>
+size_t findOnCharacterStart(std::string_view text, size_t needleSize, size_t from,
+                            FindBytes findBytes) {
+    if (from > text.size() || needleSize > text.size() - from)
+        return ScanString::npos;
+    const int codePage = platform::ansiCodePage();
+    size_t boundary = from;
+    for (size_t hit = findBytes(from); hit != ScanString::npos; hit = findBytes(hit + 1)) {
+        while (boundary < hit)
+            boundary += platform::charLength(text, boundary, codePage);
+        if (boundary == hit)
+            return hit;
+    }
+    return ScanString::npos;
+}
+
+} // namespace
+
 size_t ScanString::find(std::string_view needle, size_t from) const {
-    if (from > m_text.size())
-        return npos;
-    return m_text.find(needle, from);
+    std::string_view text = m_text;
+    return findOnCharacterStart(text, needle.size(), from,
+                                [&](size_t at) { return text.find(needle, at); });
 }
 
 size_t ScanString::findNoCase(std::string_view needle, size_t from) const {
-    if (from > m_text.size() || needle.size() > m_text.size())
-        return npos;
-    auto it = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(),
-                          needle.begin(), needle.end(), [](char a, char b) {
-                              return textrules::asciiLower(a) == textrules::asciiLower(b);
-                          });
-    return it == m_text.end() ? npos : static_cast<size_t>(it - m_text.begin());
+    std::string_view text = m_text;
+    auto sameNoCase = [](char a, char b) {
+        return textrules::asciiLower(a) == textrules::asciiLower(b);
+    };
+    return findOnCharacterStart(text, needle.size(), from, [&](size_t at) -> size_t {
+        if (at > text.size())
+            return npos;
+        auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                              needle.begin(), needle.end(), sameNoCase);
+        return it == text.end() && !needle.empty() ? npos : static_cast<size_t>(it - text.begin());
+    });
 }
 
 size_t ScanString::findAnyOf(std::string_view set, size_t from) const {

@@ -15,11 +15,13 @@ public:
     ScanString(std::string_view text) { assign(text); }
     ScanString(const char* text) { assign(text ? std::string_view(text) : std::string_view()); }
 
-    // Storage grows in steps of 64 bytes.
+    // Storage grows in steps of 64 bytes (at least doubling, so that appending stays linear).
     ScanString& assign(std::string_view text);
     ScanString& append(std::string_view text);
     ScanString& append(char c);
     ScanString& operator=(std::string_view text) { return assign(text); }
+    ScanString& operator=(const char* text) { return assign(text ? std::string_view(text) : std::string_view()); }
+    ScanString& operator=(const std::string& text) { return assign(text); }
     ScanString& operator+=(std::string_view text) { return append(text); }
     ScanString& operator+=(char c) { return append(c); }
     void clear();
@@ -41,9 +43,13 @@ public:
     // The bytes in [from, to); positions are clipped to the text.
     ScanString substring(size_t from, size_t to) const;
 
-    // Byte-exact search, and search with ASCII letters compared without case.
+    // Byte-exact search, and search with ASCII letters compared without case. A match
+    // only begins on a whole character of the active code page (from must be one), so a
+    // trail byte that looks like an ASCII letter is never taken for the start of a match.
     size_t find(std::string_view needle, size_t from = 0) const;
+    size_t find(char c, size_t from = 0) const { return find(std::string_view(&c, 1), from); }
     size_t findNoCase(std::string_view needle, size_t from = 0) const;
+    bool startsWith(std::string_view prefix) const { return view().substr(0, prefix.size()) == prefix; }
     // The first character (whole, code-page aware) that is one of the single-byte
     // characters of set; npos when none.
     size_t findAnyOf(std::string_view set, size_t from = 0) const;
@@ -94,9 +100,23 @@ int32_t numberFromText(std::string_view text);
 bool isNumberText(std::string_view text, int codePage);
 bool isNumberText(std::string_view text);
 
-// ASCII-only case folding, the rule for keywords, names and resource names.
+// ASCII-only case folding, the rule for keywords, tag names and resource names. Whole
+// characters of the active code page: a trail byte is never folded.
 bool equalsNoCase(std::string_view a, std::string_view b);
 char asciiLower(char c);
 char asciiUpper(char c);
+
+// The rule for script variable names and the names of the read-flag store: ASCII and
+// full-width Latin letters compare without case, whole characters of the code page.
+// foldCase gives the canonical form (equal folds <=> equal names); compareNoCase orders.
+std::string foldCase(std::string_view text, int codePage);
+std::string foldCase(std::string_view text);
+int compareNoCase(std::string_view a, std::string_view b);
+bool namesEqual(std::string_view a, std::string_view b);
+
+// A total order usable as a std::map comparator for such names.
+struct NoCaseLess {
+    bool operator()(std::string_view a, std::string_view b) const { return compareNoCase(a, b) < 0; }
+};
 
 } // namespace textrules

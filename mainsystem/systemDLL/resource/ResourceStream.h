@@ -4,9 +4,12 @@
 // A stream is in one of three modes: a plain file, an archive member read from the archive
 // file, or memory (a compressed member inflated at open, or bytes handed to openMemory).
 #include "frame/ScanString.h"
+#include "resource/ArchiveFormat.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +26,12 @@ enum OpenFlags : uint32_t {
 
 enum class SeekOrigin { Start, Current, End };
 
+// A folder given by its path on the host (UTF-8, "/"): the current folder is searched this
+// way, so that a folder name the code page cannot spell is still found.
+struct HostFolder {
+    std::string path;
+};
+
 struct ArchiveEntry {
     ScanString name;
     uint32_t offset = 0;
@@ -38,14 +47,20 @@ public:
     ResourceStream(const ResourceStream&) = delete;
     ResourceStream& operator=(const ResourceStream&) = delete;
 
-    // Plain file first, then archives (see the .cpp). On failure the missing-file prompt may
-    // ask the player (Retry repeats, Ignore fails, Abort raises OCErrorException).
+    // A name with "*" opens the first file the disk enumerates for it (folders skipped); any
+    // other name opens when it exists on disk, or always in write and append mode (missing
+    // folders are created). Otherwise the archives of the current folder and then, unless
+    // OpenCurrentFolderOnly, of each data folder are searched (a wildcard name by its text up
+    // to the first "*"). When nothing opens while the missing-file prompt is on, or when
+    // writing, the player is asked "  文件夹 %s 打开失败。": Retry repeats, Ignore fails,
+    // Abort raises OCErrorException "  文件夹 %s 无法打开。". A name ends at a NUL byte.
     [[nodiscard]] bool open(std::string_view name, uint32_t flags = OpenRead);
     // Memory mode over the given bytes (the stream owns them).
     void openMemory(std::vector<uint8_t> bytes, std::string_view resolvedName = {});
     void close();
     bool isOpen() const;
 
+    // Reads of a member stop at its end (memory mode: at the end of the buffer).
     size_t read(void* destination, size_t count);
     // A short write raises OCErrorException "文件读取失败。".
     size_t write(const void* source, size_t count);
@@ -69,16 +84,26 @@ public:
     bool memoryMode() const { return m_memoryMode; }
     const ArchiveEntry& entry() const { return m_entry; }
 
-    // Looks for a member whose name begins with `name` in the archives of `folder` and, on
-    // success, leaves the stream open on it.
+    // Looks for a member whose name begins with `name` in the archives (*.pak) of `folder`
+    // and, on success, leaves the stream open on it. Archives are tried in case-insensitive
+    // name order and the first entry in index order that matches wins; doubled backslashes
+    // in `name` count as one. A compressed member is inflated into memory here. An index or
+    // member that does not inflate raises OCErrorException "数据包解压失败。".
     bool findMember(std::string_view folder, std::string_view name);
-    // Appends the names of all members of all archives of `folder` that begin with prefix.
+    bool findMember(const HostFolder& folder, std::string_view name);
+    // Appends the names of all members of all archives of `folder` that begin with prefix,
+    // archives in name order and entries in index order.
     static bool listMembers(std::string_view folder, std::string_view prefix,
+                            std::vector<ScanString>& list);
+    static bool listMembers(const HostFolder& folder, std::string_view prefix,
                             std::vector<ScanString>& list);
 
 private:
     bool tryOpen(std::string_view name, uint32_t flags);
     bool searchArchives(std::string_view name, uint32_t flags);
+    bool openMember(FILE* file, uint64_t fileSize, const ArchiveHeader& header, const RawEntry& entry);
+    // Bytes a read can still deliver from the position.
+    uint64_t remaining();
 
     FILE* m_file = nullptr;
     ScanString m_requestedName;
@@ -88,6 +113,8 @@ private:
     bool m_inArchive = false;
     ArchiveEntry m_entry;
     int64_t m_memberBase = 0;
+    uint64_t m_available = 0; // bytes of an uncompressed member the archive file really holds
+    bool m_seekPending = false; // the archive handle is placed at member base + position at the next read
     bool m_memoryMode = false;
     std::vector<uint8_t> m_buffer;
 };
@@ -100,5 +127,9 @@ void setMissingFilePrompt(bool on);
 void addDataFolder(std::string_view folder);
 const std::vector<ScanString>& dataFolders();
 void clearDataFolders(); // for tests
+
+// The existence test of archive and data folders: one trailing backslash is dropped and the
+// rest must be an existing folder (a drive-letter path names none here). Answers its host path.
+std::optional<std::string> existingFolder(std::string_view folder);
 
 } // namespace resource

@@ -55,3 +55,55 @@ TEST(ScanString, SearchesAndWholeCharacters) {
     platform::setAnsiCodePage(936);
     EXPECT_EQ(ScanString::format("%s=%d", "x", 5), "x=5");
 }
+
+TEST(ScanString, MatchesBeginOnWholeCharactersOnly) {
+    struct Case {
+        int codePage;
+        const char* text; // bytes
+        const char* needle;
+        size_t exact;
+        size_t noCase;
+    };
+    const Case cases[] = {
+        // 83 41 is "ア": its trail byte is no 'A'.
+        {932, "\x83\x41" "A", "A", 2, 2},
+        {932, "\x83\x61" "xa", "a", 3, 3},
+        {932, "\x83\x41", "a", ScanString::npos, ScanString::npos},
+        // In GBK "\xB0\x41" is one character too; 0x41 alone is 'A'.
+        {936, "\xB0\x41\x41", "A", 2, 2},
+        {936, "a\xB0\x41", "A", ScanString::npos, 0},
+        {936, "abc", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        platform::setAnsiCodePage(c.codePage);
+        ScanString s(c.text);
+        EXPECT_EQ(s.find(c.needle), c.exact) << c.text;
+        EXPECT_EQ(s.findNoCase(c.needle), c.noCase) << c.text;
+    }
+    platform::setAnsiCodePage(936);
+}
+
+TEST(ScanString, NamesCompareWithoutCaseByWholeCharacters) {
+    platform::setAnsiCodePage(932);
+    EXPECT_TRUE(textrules::equalsNoCase("Flag", "fLAG"));
+    // "ア" (83 41) and "ャ" (83 61) differ only in a trail byte shaped like A and a.
+    EXPECT_FALSE(textrules::equalsNoCase("\x83\x41", "\x83\x61"));
+    EXPECT_FALSE(textrules::namesEqual("\x83\x41", "\x83\x61"));
+    EXPECT_TRUE(textrules::namesEqual(platform::fromUtf8("ＡＢｃ", 932), platform::fromUtf8("ａｂＣ", 932)));
+    EXPECT_LT(textrules::compareNoCase("apple", "Banana"), 0);
+    EXPECT_EQ(textrules::compareNoCase("ABC", "abc"), 0);
+    platform::setAnsiCodePage(936);
+    EXPECT_TRUE(textrules::namesEqual(platform::fromUtf8("Ｚ", 936), platform::fromUtf8("ｚ", 936)));
+}
+
+TEST(ScanString, GrowsInWholeStepsAndReplacesLeftToRight) {
+    ScanString s;
+    for (int i = 0; i < 1000; ++i)
+        s.append('x');
+    EXPECT_EQ(s.str().capacity() % 64, 0u);
+    ScanString r("a.b.c");
+    EXPECT_EQ(r.replaceAll(".", "::"), 2u);
+    EXPECT_EQ(r, "a::b::c");
+    EXPECT_EQ(r.replaceAll("", "x"), 0u);
+    EXPECT_TRUE(r.startsWith("a::"));
+}

@@ -1,0 +1,337 @@
+#include "MediaAudioDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr int IoBufferSize = 32768;
+constexpr AVRational HundredNs{1, 10000000};
+
+void quietFfmpeg() {
+    // Damaged game files are common and their sounds simply stay silent; FFmpeg's own
+    // complaints would only fill the terminal.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+// The container to try when probing the content finds none.
+const char* demuxerForExtension(std::string_view extension) {
+    static const std::map<std::string, const char*, std::less<>> table = {
+        {"wav", "wav"},  {"mp3", "mp3"},  {"mpa", "mp3"}, {"mpg", "mpeg"}, {"dat", "mpeg"},
+        {"sfd", "mpeg"}, {"avi", "avi"},  {"mov", "mov"}, {"adx", "adx"},  {"mpv", "mpegvideo"},
+    };
+    std::string lower;
+    for (char c : extension)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    auto it = table.find(lower);
+    return it == table.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+struct MediaAudioDecoder::Impl {
+    MediaReader reader;
+    AVIOContext* avio = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwrContext* swr = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    PcmFormat out;
+    int64_t length = -1;
+    int64_t duration = -1;
+
+    // What the converter last produced and how much of it has been handed out.
+    std::vector<uint8_t> pending;
+    size_t pendingPos = 0;
+    bool inputEnded = false;
+    int64_t positionFrames = 0;
+    int64_t skipUntil = -1; // after a seek: frames before this one are dropped
+
+    // The converter is built for the first frame and again whenever frames change shape.
+    int swrFormat = -1;
+    int swrRate = 0;
+    AVChannelLayout swrLayout{};
+
+    ~Impl() {
+        av_channel_layout_uninit(&swrLayout);
+        swr_free(&swr);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+        freeIo();
+    }
+
+    void freeIo() {
+        if (avio) {
+            // FFmpeg may have replaced the buffer it was given.
+            av_freep(&avio->buffer);
+            avio_context_free(&avio);
+        }
+    }
+
+    static int readPacket(void* opaque, uint8_t* buffer, int size) {
+        auto* self = static_cast<Impl*>(opaque);
+        int n = self->reader.read(buffer, size);
+        if (n == 0)
+            return AVERROR_EOF;
+        return n < 0 ? AVERROR(EIO) : n;
+    }
+
+    static int64_t seekPacket(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<Impl*>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            int64_t size = self->reader.size ? self->reader.size() : -1;
+            return size >= 0 ? size : AVERROR(ENOSYS);
+        }
+        whence &= ~AVSEEK_FORCE;
+        int64_t at = self->reader.seek(offset, whence);
+        return at < 0 ? AVERROR(EIO) : at;
+    }
+
+    bool openInput(const AVInputFormat* forced) {
+        freeIo();
+        if (reader.seek(0, SEEK_SET) < 0)
+            return false;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
+        if (!buffer)
+            return false;
+        avio = avio_alloc_context(buffer, IoBufferSize, 0, this, &Impl::readPacket, nullptr, &Impl::seekPacket);
+        if (!avio) {
+            av_free(buffer);
+            return false;
+        }
+        format = avformat_alloc_context();
+        if (!format)
+            return false;
+        format->pb = avio;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // On failure FFmpeg frees the format context (but never our I/O context).
+        return avformat_open_input(&format, nullptr, forced, nullptr) >= 0;
+    }
+
+    bool open(std::string_view hint, std::string& error) {
+        quietFfmpeg();
+        if (!openInput(nullptr)) {
+            const char* name = demuxerForExtension(hint);
+            const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;
+            if (!forced || !openInput(forced)) {
+                error = "no container recognised";
+                return false;
+            }
+        }
+        if (avformat_find_stream_info(format, nullptr) < 0) {
+            error = "the stream information cannot be read";
+            return false;
+        }
+        const AVCodec* decoder = nullptr;
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        if (stream < 0 || !decoder) {
+            error = "no decodable audio stream";
+            return false;
+        }
+        AVStream* st = format->streams[stream];
+        codec = avcodec_alloc_context3(decoder);
+        if (!codec || avcodec_parameters_to_context(codec, st->codecpar) < 0 ||
+            avcodec_open2(codec, decoder, nullptr) < 0) {
+            error = "the audio decoder does not open";
+            return false;
+        }
+        int channels = codec->ch_layout.nb_channels;
+        out.rate = codec->sample_rate > 0 ? static_cast<uint32_t>(codec->sample_rate) : 0;
+        out.bits = 16;
+        out.channels = channels == 1 ? 1 : 2;
+        if (channels <= 0 || out.rate < MinBufferRate || out.rate > MaxBufferRate) {
+            error = "unsupported sample rate or channel count";
+            return false;
+        }
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame) {
+            error = "out of memory";
+            return false;
+        }
+        const AVRational perFrame{1, static_cast<int>(out.rate)};
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+            length = av_rescale_q(st->duration, st->time_base, perFrame);
+            duration = av_rescale_q(st->duration, st->time_base, HundredNs);
+        } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+            length = av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
+            duration = av_rescale_q(format->duration, AV_TIME_BASE_Q, HundredNs);
+        }
+        return true;
+    }
+
+    bool prepareConverter(const AVFrame* f) {
+        if (swr && swrFormat == f->format && swrRate == f->sample_rate &&
+            av_channel_layout_compare(&swrLayout, &f->ch_layout) == 0)
+            return true;
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrLayout);
+        AVChannelLayout in{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, f->ch_layout.nb_channels);
+        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+            return false;
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, out.channels);
+        int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, static_cast<int>(out.rate), &in,
+                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&outLayout);
+        av_channel_layout_uninit(&in);
+        if (r < 0 || swr_init(swr) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        swrFormat = f->format;
+        swrRate = f->sample_rate;
+        av_channel_layout_copy(&swrLayout, &f->ch_layout);
+        return true;
+    }
+
+    // Converts the decoded frame into `pending`; answers whether it produced anything.
+    bool convert() {
+        if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || !prepareConverter(frame))
+            return false;
+        const uint32_t block = out.blockAlign();
+        int capacity = swr_get_out_samples(swr, frame->nb_samples);
+        if (capacity <= 0)
+            return false;
+        pending.resize(size_t(capacity) * block);
+        uint8_t* target = pending.data();
+        int n = swr_convert(swr, &target, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                            frame->nb_samples);
+        pending.resize(n > 0 ? size_t(n) * block : 0);
+        pendingPos = 0;
+        if (skipUntil >= 0) {
+            int64_t ts = frame->best_effort_timestamp;
+            if (ts != AV_NOPTS_VALUE) {
+                AVStream* st = format->streams[stream];
+                if (st->start_time != AV_NOPTS_VALUE)
+                    ts -= st->start_time;
+                int64_t first = av_rescale_q(ts, st->time_base, AVRational{1, static_cast<int>(out.rate)});
+                int64_t drop = skipUntil - first;
+                if (drop >= static_cast<int64_t>(pending.size() / block)) {
+                    pending.clear();
+                    return false; // still before the target: keep decoding
+                }
+                if (drop > 0)
+                    pendingPos = size_t(drop) * block;
+            }
+            skipUntil = -1;
+        }
+        return pendingPos < pending.size();
+    }
+
+    // Decodes until there is something to hand out; false at the end of the stream.
+    bool decodeMore() {
+        for (;;) {
+            int r = avcodec_receive_frame(codec, frame);
+            if (r == 0) {
+                bool produced = convert();
+                av_frame_unref(frame);
+                if (produced)
+                    return true;
+                continue;
+            }
+            if (r != AVERROR(EAGAIN))
+                return false; // the end after draining, or a decoder that cannot go on
+            if (inputEnded)
+                return false;
+            r = av_read_frame(format, packet);
+            if (r < 0) {
+                inputEnded = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            if (packet->stream_index == stream) {
+                // A damaged packet is skipped; the following ones may decode.
+                avcodec_send_packet(codec, packet);
+            }
+            av_packet_unref(packet);
+        }
+    }
+};
+
+MediaAudioDecoder::MediaAudioDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+MediaAudioDecoder::~MediaAudioDecoder() = default;
+
+std::unique_ptr<MediaAudioDecoder> MediaAudioDecoder::open(MediaReader reader, std::string_view formatHint,
+                                                           std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->reader = std::move(reader);
+    if (!impl->reader.read || !impl->reader.seek) {
+        error = "the reader cannot read";
+        return nullptr;
+    }
+    if (!impl->open(formatHint, error))
+        return nullptr;
+    return std::unique_ptr<MediaAudioDecoder>(new MediaAudioDecoder(std::move(impl)));
+}
+
+const PcmFormat& MediaAudioDecoder::format() const { return m_impl->out; }
+
+int64_t MediaAudioDecoder::lengthFrames() const { return m_impl->length; }
+
+int64_t MediaAudioDecoder::durationHns() const { return m_impl->duration; }
+
+size_t MediaAudioDecoder::read(uint8_t* destination, size_t bytes) {
+    Impl& d = *m_impl;
+    const uint32_t block = d.out.blockAlign();
+    bytes -= bytes % block;
+    size_t done = 0;
+    while (done < bytes) {
+        if (d.pendingPos < d.pending.size()) {
+            size_t n = std::min(bytes - done, d.pending.size() - d.pendingPos);
+            std::memcpy(destination + done, d.pending.data() + d.pendingPos, n);
+            d.pendingPos += n;
+            done += n;
+            continue;
+        }
+        if (!d.decodeMore())
+            break;
+    }
+    d.positionFrames += static_cast<int64_t>(done / block);
+    return done;
+}
+
+bool MediaAudioDecoder::seek(int64_t hns) {
+    Impl& d = *m_impl;
+    if (hns < 0)
+        return false;
+    AVStream* st = d.format->streams[d.stream];
+    int64_t ts = av_rescale_q(hns, HundredNs, st->time_base);
+    if (st->start_time != AV_NOPTS_VALUE)
+        ts += st->start_time;
+    if (avformat_seek_file(d.format, d.stream, INT64_MIN, ts, ts, 0) < 0)
+        return false;
+    avcodec_flush_buffers(d.codec);
+    swr_free(&d.swr); // drops whatever the converter still held
+    d.pending.clear();
+    d.pendingPos = 0;
+    d.inputEnded = false;
+    d.skipUntil = hns * d.out.rate / 10000000;
+    d.positionFrames = d.skipUntil;
+    return true;
+}
+
+int64_t MediaAudioDecoder::positionHns() const {
+    return m_impl->positionFrames * 10000000 / m_impl->out.rate;
+}
+
+} // namespace platform
