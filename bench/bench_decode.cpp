@@ -1,6 +1,6 @@
 // Decoding an 800 x 600 RGBA PNG and an 800 x 600 baseline JPEG through the engine's
 // loader, beside libpng's and libjpeg's own decode loops with the same conversions and
-// no picture code: the difference is what the engine adds.
+// no picture code, in the same iterations: the difference is what the engine adds.
 //
 //   build/default/bin/bench_decode --benchmark_min_time=1
 //
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -170,84 +171,77 @@ void libjpegLoop(const std::vector<uint8_t>& bytes, FILE* file) {
     jpeg_destroy_decompress(&cinfo);
 }
 
-void engineFromMemory(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-    graphics::MaskedPicture picture;
+// Every iteration runs the library's own loop and then the engine's decode of the same
+// file, timing both, so that the overhead holds on a busy machine. The time shown is the
+// engine's; library_ms is the library loop's and overhead the engine's time over it, less 1.
+template <typename Library, typename Engine>
+void beside(benchmark::State& state, Library library, Engine engine) {
+    using Clock = std::chrono::steady_clock;
+    double librarySeconds = 0, engineSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming(); // the copy a memory stream takes is not decoding
-        resource::ResourceStream stream;
-        stream.openMemory(bytes, "picture");
-        state.ResumeTiming();
-        resource::image::decodePicture(stream, picture, false);
-        benchmark::DoNotOptimize(picture.pixels());
+        const auto start = Clock::now();
+        library();
+        const auto between = Clock::now();
+        engine();
+        const auto done = Clock::now();
+        librarySeconds += std::chrono::duration<double>(between - start).count();
+        const double seconds = std::chrono::duration<double>(done - between).count();
+        engineSeconds += seconds;
+        state.SetIterationTime(seconds);
     }
-    if (picture.width() != Width)
-        state.SkipWithError("the picture did not decode");
+    state.counters["library_ms"] = librarySeconds / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["overhead"] = engineSeconds / librarySeconds - 1;
 }
 
-void engineFromFile(benchmark::State& state, const char* name) {
+void fromMemory(benchmark::State& state, const std::vector<uint8_t>& bytes,
+                void (*loop)(const std::vector<uint8_t>&, FILE*)) {
+    graphics::MaskedPicture picture;
+    beside(
+        state, [&] { loop(bytes, nullptr); },
+        [&] {
+            // A memory stream owns its bytes: the copy it takes is part of reading from memory.
+            resource::ResourceStream stream;
+            stream.openMemory(bytes, "picture");
+            resource::image::decodePicture(stream, picture, false);
+            benchmark::DoNotOptimize(picture.pixels());
+        });
+    if (picture.width() != Width)
+        state.SkipWithError("the picture did not decode");
+    state.SetLabel(std::to_string(bytes.size()) + " bytes");
+}
+
+void fromFile(benchmark::State& state, const char* name, void (*loop)(const std::vector<uint8_t>&, FILE*)) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(benchFolder());
     resource::setMissingFilePrompt(false);
+    static const std::vector<uint8_t> none;
     graphics::MaskedPicture picture;
-    for (auto _ : state) {
-        resource::image::loadPicture(true, picture, name, false);
-        benchmark::DoNotOptimize(picture.pixels());
-    }
+    beside(
+        state,
+        [&] {
+            FILE* file = std::fopen(name, "rb");
+            loop(none, file);
+            std::fclose(file);
+        },
+        [&] {
+            resource::image::loadPicture(true, picture, name, false);
+            benchmark::DoNotOptimize(picture.pixels());
+        });
     std::filesystem::current_path(previous);
     if (picture.width() != Width)
         state.SkipWithError("the picture did not decode");
 }
 
-void libraryFromFile(benchmark::State& state, const char* name,
-                     void (*loop)(const std::vector<uint8_t>&, FILE*)) {
-    const std::string path = benchFolder() + "/" + name;
-    static const std::vector<uint8_t> none;
-    for (auto _ : state) {
-        FILE* file = std::fopen(path.c_str(), "rb");
-        loop(none, file);
-        std::fclose(file);
-    }
-}
-
-void pngLibpngMemory(benchmark::State& state) {
-    for (auto _ : state)
-        libpngLoop(pngBytes(), nullptr);
-    state.SetLabel(std::to_string(pngBytes().size()) + " bytes");
-}
-void pngEngineMemory(benchmark::State& state) {
-    engineFromMemory(state, pngBytes());
-}
-void pngLibpngFile(benchmark::State& state) {
-    libraryFromFile(state, "picture.png", libpngLoop);
-}
-void pngEngineFile(benchmark::State& state) {
-    engineFromFile(state, "picture.png");
-}
-
-void jpegLibjpegMemory(benchmark::State& state) {
-    for (auto _ : state)
-        libjpegLoop(jpegBytes(), nullptr);
-    state.SetLabel(std::to_string(jpegBytes().size()) + " bytes");
-}
-void jpegEngineMemory(benchmark::State& state) {
-    engineFromMemory(state, jpegBytes());
-}
-void jpegLibjpegFile(benchmark::State& state) {
-    libraryFromFile(state, "picture.jpg", libjpegLoop);
-}
-void jpegEngineFile(benchmark::State& state) {
-    engineFromFile(state, "picture.jpg");
-}
+void pngMemory(benchmark::State& state) { fromMemory(state, pngBytes(), libpngLoop); }
+void pngFile(benchmark::State& state) { fromFile(state, "picture.png", libpngLoop); }
+void jpegMemory(benchmark::State& state) { fromMemory(state, jpegBytes(), libjpegLoop); }
+void jpegFile(benchmark::State& state) { fromFile(state, "picture.jpg", libjpegLoop); }
 
 } // namespace
 
-BENCHMARK(pngLibpngMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(pngEngineMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(pngLibpngFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(pngEngineFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(jpegLibjpegMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(jpegEngineMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(jpegLibjpegFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(jpegEngineFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(pngMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pngFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(jpegMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(jpegFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

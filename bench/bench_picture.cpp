@@ -1,7 +1,6 @@
 // Layer drawing, reduction and drawOver at the two screen sizes that matter, each beside a
-// memcpy of one 24-bit frame (the floor no layer can beat). Every iteration copies a frame
-// and then runs the operation, timing both, so the ratio x_memcpy holds even on a busy
-// machine; the time shown is the operation's.
+// memcpy of one 24-bit frame (the floor no layer can beat), timed in the same iterations
+// (see besideMemcpy).
 //
 //   build/default/bin/bench_picture --benchmark_min_time=0.5
 //
@@ -130,22 +129,31 @@ void build(Layer& l, Rule rule, ScreenSize size) {
         l.source.key = ColourKey::of(0);
 }
 
-// Runs op once an iteration after a memcpy of one frame of the given size.
-template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
+// Each iteration copies one frame of the given size a few times and then runs op as often,
+// timing both. Alternating in short bursts keeps each in its own warm cache (as the
+// standalone memcpy benchmark is) while both see the same load on a busy machine, so the
+// ratio x_memcpy holds; the time shown is one op's.
+template <typename Op>
+void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
     using Clock = std::chrono::steady_clock;
+    constexpr int Burst = 4;
     const size_t bytes = static_cast<size_t>(strideFor(size.width, 24)) * size.height;
     std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
     double copySeconds = 0, opSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
+        for (int i = 0; i < Burst; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
         const auto copied = Clock::now();
-        op();
-        benchmark::ClobberMemory();
+        for (int i = 0; i < Burst; ++i) {
+            op();
+            benchmark::ClobberMemory();
+        }
         const auto done = Clock::now();
-        copySeconds += std::chrono::duration<double>(copied - start).count();
-        const double seconds = std::chrono::duration<double>(done - copied).count();
+        copySeconds += std::chrono::duration<double>(copied - start).count() / Burst;
+        const double seconds = std::chrono::duration<double>(done - copied).count() / Burst;
         opSeconds += seconds;
         state.SetIterationTime(seconds);
     }

@@ -83,6 +83,17 @@ void storeRow(const uint8_t* in, uint8_t* out, uint8_t* maskOut, int32_t width, 
             reverseRow(out, width, 8);
         return;
     }
+    if (channels == 4 && maskOut && !mirror) {
+        // The common case (a character picture): whole 4-byte stores, each overlapping the
+        // next pixel; the last pixel must not touch the byte after the row.
+        for (int32_t x = 0; x + 1 < width; ++x, in += 4) {
+            std::memcpy(out + 3 * x, in, 4);
+            maskOut[x] = in[3];
+        }
+        std::memcpy(out + 3 * (width - 1), in, 3);
+        maskOut[width - 1] = in[3];
+        return;
+    }
     for (int32_t x = 0; x < width; ++x, in += channels) {
         const int32_t column = mirror ? width - 1 - x : x;
         std::memcpy(out + 3 * column, in, 3);
