@@ -210,7 +210,8 @@ void fromMemory(benchmark::State& state, const std::vector<uint8_t>& bytes,
     state.SetLabel(std::to_string(bytes.size()) + " bytes");
 }
 
-void fromFile(benchmark::State& state, const char* name, void (*loop)(const std::vector<uint8_t>&, FILE*)) {
+void fromFile(benchmark::State& state, const char* name,
+              void (*loop)(const std::vector<uint8_t>&, FILE*)) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(benchFolder());
     resource::setMissingFilePrompt(false);
@@ -232,10 +233,18 @@ void fromFile(benchmark::State& state, const char* name, void (*loop)(const std:
         state.SkipWithError("the picture did not decode");
 }
 
-void pngMemory(benchmark::State& state) { fromMemory(state, pngBytes(), libpngLoop); }
-void pngFile(benchmark::State& state) { fromFile(state, "picture.png", libpngLoop); }
-void jpegMemory(benchmark::State& state) { fromMemory(state, jpegBytes(), libjpegLoop); }
-void jpegFile(benchmark::State& state) { fromFile(state, "picture.jpg", libjpegLoop); }
+void pngMemory(benchmark::State& state) {
+    fromMemory(state, pngBytes(), libpngLoop);
+}
+void pngFile(benchmark::State& state) {
+    fromFile(state, "picture.png", libpngLoop);
+}
+void jpegMemory(benchmark::State& state) {
+    fromMemory(state, jpegBytes(), libjpegLoop);
+}
+void jpegFile(benchmark::State& state) {
+    fromFile(state, "picture.jpg", libjpegLoop);
+}
 
 } // namespace
 

@@ -133,8 +133,7 @@ void build(Layer& l, Rule rule, ScreenSize size) {
 // timing both. Alternating in short bursts keeps each in its own warm cache (as the
 // standalone memcpy benchmark is) while both see the same load on a busy machine, so the
 // ratio x_memcpy holds; the time shown is one op's.
-template <typename Op>
-void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
+template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
     using Clock = std::chrono::steady_clock;
     constexpr int Burst = 4;
     const size_t bytes = static_cast<size_t>(strideFor(size.width, 24)) * size.height;

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
     struct Png {
         const char* name;
-        fixtures::PngSpec spec;
+        fixtures::PngOptions options;
     };
     const Png pngs[] = {
         {"grey1.png", {9, 4, 0, 1}},
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         {"interlaced.png", {9, 4, 2, 8, false, false, 0, true}},
     };
     for (const Png& p : pngs)
-        write(folder, p.name, fixtures::makePng(p.spec));
+        write(folder, p.name, fixtures::makePng(p.options));
 
     write(folder, "rgb24.bmp", fixtures::makeBmp({7, 3, 24}));
     write(folder, "top-down.bmp", fixtures::makeBmp({7, -3, 24}));

@@ -90,7 +90,7 @@ TEST(PictureFormats, SignaturesInOrder) {
 
 TEST(BmpDecode, RowsPaletteAndMirror) {
     struct Case {
-        fixtures::BmpSpec spec;
+        fixtures::BmpOptions options;
         bool mirror;
     };
     const Case cases[] = {
@@ -100,16 +100,16 @@ TEST(BmpDecode, RowsPaletteAndMirror) {
     for (const Case& c : cases) {
         MaskedPicture picture;
         occupy(picture);
-        decodeBytes(fixtures::makeBmp(c.spec), picture, c.mirror);
-        const int32_t h = std::abs(c.spec.height);
-        ASSERT_EQ(picture.width(), c.spec.width);
+        decodeBytes(fixtures::makeBmp(c.options), picture, c.mirror);
+        const int32_t h = std::abs(c.options.height);
+        ASSERT_EQ(picture.width(), c.options.width);
         ASSERT_EQ(picture.height(), h);
-        ASSERT_EQ(picture.bits(), c.spec.bits);
+        ASSERT_EQ(picture.bits(), c.options.bits);
         EXPECT_FALSE(picture.hasMask()); // bitmaps carry no transparency
         for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < c.spec.width; ++x) {
-                const int32_t column = c.mirror ? c.spec.width - 1 - x : x;
-                if (c.spec.bits == 24) {
+            for (int32_t x = 0; x < c.options.width; ++x) {
+                const int32_t column = c.mirror ? c.options.width - 1 - x : x;
+                if (c.options.bits == 24) {
                     for (int ch = 0; ch < 3; ++ch)
                         ASSERT_EQ(picture.pixel(column, y)[ch], pattern(x, y, ch)) << x << "," << y;
                 } else {
@@ -117,18 +117,18 @@ TEST(BmpDecode, RowsPaletteAndMirror) {
                 }
             }
         }
-        if (c.spec.bits == 8) {
+        if (c.options.bits == 8) {
             EXPECT_EQ(picture.palette()[2], (RgbQuad{60, 135, 120, 0}));
             EXPECT_EQ(picture.palette()[5],
-                      c.spec.clrUsed == 4 ? RgbQuad{}
-                                          : (RgbQuad{150, 0xFF & (255 - 300), 0xFF & 300, 0}));
+                      c.options.clrUsed == 4 ? RgbQuad{}
+                                             : (RgbQuad{150, 0xFF & (255 - 300), 0xFF & 300, 0}));
         }
     }
 }
 
 TEST(BmpDecode, DamagedHeadersLeaveThePictureEmpty) {
-    auto spoiled = [](fixtures::BmpSpec spec, auto change) {
-        std::vector<uint8_t> bytes = fixtures::makeBmp(spec);
+    auto spoiled = [](fixtures::BmpOptions options, auto change) {
+        std::vector<uint8_t> bytes = fixtures::makeBmp(options);
         change(bytes);
         return bytes;
     };

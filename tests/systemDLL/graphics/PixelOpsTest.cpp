@@ -71,7 +71,7 @@ TEST(Blit, PaletteSourceOntoTwentyFourBits) {
     blit(source, destination, 0, 0, 0, 0, 2, 1, 200);
     // d - ((level * (d - c) + 255) >> 8), with an arithmetic shift of negative products
     EXPECT_EQ(channel(destination, 0, 0, 0), 197);
-    EXPECT_EQ(channel(destination, 1, 0, 1), 2);  // 10 - ((200 * 10 + 255) >> 8)
+    EXPECT_EQ(channel(destination, 1, 0, 1), 2); // 10 - ((200 * 10 + 255) >> 8)
     EXPECT_EQ(channel(destination, 1, 0, 2), 10);
 }
 

@@ -17,14 +17,14 @@
 
 using namespace graphics;
 using fixtures::pattern;
-using fixtures::PngSpec;
+using fixtures::PngOptions;
 using resource::ResourceStream;
 
 namespace {
 
 constexpr int Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6;
 
-std::string describe(const PngSpec& s) {
+std::string describe(const PngOptions& s) {
     std::ostringstream out;
     out << "type " << s.colourType << " depth " << s.bitDepth << (s.trns ? " tRNS" : "")
         << (s.suggestedPalette ? " PLTE" : "") << (s.gamma ? " gAMA" : "")
@@ -48,11 +48,11 @@ uint8_t scaled(uint32_t v, int depth) {
     return static_cast<uint8_t>(top * 255 / ((1u << depth) - 1));
 }
 
-bool expands(const PngSpec& s) {
+bool expands(const PngOptions& s) {
     return s.colourType == Palette || s.bitDepth < 8 || s.suggestedPalette;
 }
 
-Expected expectedAt(const PngSpec& s, int32_t x, int32_t y) {
+Expected expectedAt(const PngOptions& s, int32_t x, int32_t y) {
     Expected e{};
     const int paletteSize = std::min(fixtures::PaletteSize, 1 << std::min(s.bitDepth, 8));
     switch (s.colourType) {
@@ -111,8 +111,8 @@ void decodeBytes(const std::vector<uint8_t>& bytes, MaskedPicture& picture, bool
     resource::image::decodePicture(stream, picture, mirror);
 }
 
-std::vector<PngSpec> allVariants() {
-    std::vector<PngSpec> specs;
+std::vector<PngOptions> allVariants() {
+    std::vector<PngOptions> variants;
     const std::pair<int, std::vector<int>> types[] = {{Grey, {1, 2, 4, 8, 16}},
                                                       {Rgb, {8, 16}},
                                                       {Palette, {1, 2, 4, 8}},
@@ -121,55 +121,55 @@ std::vector<PngSpec> allVariants() {
     for (const auto& [type, depths] : types) {
         for (int depth : depths) {
             for (double gamma : {0.0, 1.0}) {
-                PngSpec s;
+                PngOptions s;
                 s.width = 13; // odd widths exercise the packing of small depths
                 s.height = 5;
                 s.colourType = type;
                 s.bitDepth = depth;
                 s.gamma = gamma;
-                specs.push_back(s);
+                variants.push_back(s);
                 if (type == Grey || type == Rgb || type == Palette) {
                     s.trns = true;
-                    specs.push_back(s);
+                    variants.push_back(s);
                 }
                 if (type == Rgb) {
                     s.suggestedPalette = true;
-                    specs.push_back(s);
+                    variants.push_back(s);
                     s.trns = false;
-                    specs.push_back(s);
+                    variants.push_back(s);
                 }
             }
         }
     }
-    return specs;
+    return variants;
 }
 
 } // namespace
 
 TEST(PngDecode, EveryColourTypeDepthTransparencyAndGamma) {
-    for (const PngSpec& spec : allVariants()) {
-        SCOPED_TRACE(describe(spec));
+    for (const PngOptions& options : allVariants()) {
+        SCOPED_TRACE(describe(options));
         MaskedPicture picture;
         ASSERT_TRUE(picture.mask().create(2, 2, 8)); // a mask from before must not survive
-        decodeBytes(fixtures::makePng(spec), picture);
-        ASSERT_EQ(picture.width(), spec.width);
-        ASSERT_EQ(picture.height(), spec.height);
+        decodeBytes(fixtures::makePng(options), picture);
+        ASSERT_EQ(picture.width(), options.width);
+        ASSERT_EQ(picture.height(), options.height);
         ASSERT_EQ(picture.bits(), 24);
-        const bool wantMask = expectedAt(spec, 0, 0).alpha.has_value();
+        const bool wantMask = expectedAt(options, 0, 0).alpha.has_value();
         ASSERT_EQ(picture.hasMask(), wantMask);
-        for (int32_t y = 0; y < spec.height; ++y) {
-            for (int32_t x = 0; x < spec.width; ++x) {
-                const Expected e = expectedAt(spec, x, y);
+        for (int32_t y = 0; y < options.height; ++y) {
+            for (int32_t x = 0; x < options.width; ++x) {
+                const Expected e = expectedAt(options, x, y);
                 const uint8_t* p = picture.pixel(x, y);
                 for (int c = 0; c < 3; ++c) {
                     const int rgb = 2 - c; // pictures hold blue, green, red
-                    if (spec.gamma == 0) {
+                    if (options.gamma == 0) {
                         ASSERT_EQ(p[c], e.rgb[rgb]) << x << "," << y << " channel " << c;
                     } else {
                         // File gamma 1.0 on a 2.2 screen: v' = 255 * v^(1 / 2.2). libpng's
                         // 16-bit tables are coarser where the curve is steep.
                         const double want = 255.0 * std::pow(e.fraction[rgb], 1 / 2.2);
-                        ASSERT_NEAR(p[c], want, spec.bitDepth == 16 ? 4.0 : 2.0)
+                        ASSERT_NEAR(p[c], want, options.bitDepth == 16 ? 4.0 : 2.0)
                             << x << "," << y << " channel " << c;
                     }
                 }
@@ -184,12 +184,12 @@ TEST(PngDecode, EveryColourTypeDepthTransparencyAndGamma) {
 TEST(PngDecode, InterlacedFilesRaiseTheUnsupportedFormatError) {
     const std::string expected = platform::fromUtf8("ＣＧ文件夹的格式 : PNG: 不被支持的格式。\n");
     for (int type : {Grey, Rgb, Palette, GreyAlpha, Rgba}) {
-        PngSpec spec;
-        spec.colourType = type;
-        spec.interlaced = true;
+        PngOptions options;
+        options.colourType = type;
+        options.interlaced = true;
         MaskedPicture picture;
         try {
-            decodeBytes(fixtures::makePng(spec), picture);
+            decodeBytes(fixtures::makePng(options), picture);
             ADD_FAILURE() << "no error for type " << type;
         } catch (const OCErrorException& e) {
             EXPECT_EQ(e.message(), expected);
@@ -199,19 +199,19 @@ TEST(PngDecode, InterlacedFilesRaiseTheUnsupportedFormatError) {
 
 TEST(PngDecode, MirroredRowsAndMask) {
     for (int type : {Rgba, Palette}) {
-        PngSpec spec;
-        spec.width = 21;
-        spec.colourType = type;
-        spec.trns = type == Palette;
-        const std::vector<uint8_t> bytes = fixtures::makePng(spec);
+        PngOptions options;
+        options.width = 21;
+        options.colourType = type;
+        options.trns = type == Palette;
+        const std::vector<uint8_t> bytes = fixtures::makePng(options);
         MaskedPicture plain, mirrored;
         decodeBytes(bytes, plain);
         decodeBytes(bytes, mirrored, true);
         EXPECT_TRUE(mirrored.mirror());
         ASSERT_TRUE(mirrored.hasMask());
-        for (int32_t y = 0; y < spec.height; ++y) {
-            for (int32_t x = 0; x < spec.width; ++x) {
-                const int32_t m = spec.width - 1 - x;
+        for (int32_t y = 0; y < options.height; ++y) {
+            for (int32_t x = 0; x < options.width; ++x) {
+                const int32_t m = options.width - 1 - x;
                 ASSERT_EQ(std::memcmp(plain.pixel(x, y), mirrored.pixel(m, y), 3), 0)
                     << type << " " << x;
                 ASSERT_EQ(plain.maskPixel(x, y)[0], mirrored.maskPixel(m, y)[0]);
@@ -222,14 +222,14 @@ TEST(PngDecode, MirroredRowsAndMask) {
 
 TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
     for (int depth : {1, 2, 4, 8}) {
-        PngSpec spec;
-        spec.width = 11;
-        spec.colourType = Palette;
-        spec.bitDepth = depth;
-        spec.trns = true;
+        PngOptions options;
+        options.width = 11;
+        options.colourType = Palette;
+        options.bitDepth = depth;
+        options.trns = true;
         Picture picture;
         ResourceStream stream;
-        stream.openMemory(fixtures::makePng(spec));
+        stream.openMemory(fixtures::makePng(options));
         resource::image::decodePlainPicture(stream, picture, depth == 4);
         ASSERT_EQ(picture.bits(), 8) << depth;
         const int size = std::min(fixtures::PaletteSize, 1 << depth);
@@ -237,13 +237,13 @@ TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
             EXPECT_EQ(picture.palette()[i],
                       (RgbQuad{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
                                static_cast<uint8_t>(i), 0}));
-        for (int32_t x = 0; x < spec.width; ++x) {
-            const int32_t column = depth == 4 ? spec.width - 1 - x : x; // mirrored at depth 4
+        for (int32_t x = 0; x < options.width; ++x) {
+            const int32_t column = depth == 4 ? options.width - 1 - x : x; // mirrored at depth 4
             EXPECT_EQ(picture.pixel(column, 2)[0], pattern(x, 2, 0) % size) << depth << " " << x;
         }
     }
     // A kept palette is gamma corrected like any other colour.
-    PngSpec gamma;
+    PngOptions gamma;
     gamma.colourType = Palette;
     gamma.gamma = 1.0;
     Picture corrected;
@@ -253,7 +253,7 @@ TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
     ASSERT_EQ(corrected.bits(), 8);
     EXPECT_NEAR(corrected.palette()[5].blue, 255.0 * std::pow(35 / 255.0, 1 / 2.2), 1.0);
 
-    PngSpec rgba;
+    PngOptions rgba;
     rgba.colourType = Rgba;
     MaskedPicture picture;
     ResourceStream stream;
@@ -265,10 +265,10 @@ TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
 }
 
 TEST(PngDecode, DamagedFilesRaiseTheLibraryMessage) {
-    PngSpec spec;
-    spec.width = 40;
-    spec.height = 40;
-    const std::vector<uint8_t> good = fixtures::makePng(spec);
+    PngOptions options;
+    options.width = 40;
+    options.height = 40;
+    const std::vector<uint8_t> good = fixtures::makePng(options);
     const std::string owner = platform::fromUtf8("ＣＧ文件夹的格式 : ");
     std::vector<std::vector<uint8_t>> damaged;
     for (size_t cut : {size_t{9}, size_t{20}, size_t{40}, good.size() / 2, good.size() - 5})

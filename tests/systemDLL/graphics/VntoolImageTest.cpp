@@ -37,12 +37,12 @@ ToolRun vntool(const std::string& arguments) {
 
 TEST(VntoolImage, DecodeWritesThePictureWithItsMaskAsAlpha) {
     fixtures::TempFolder game;
-    fixtures::PngSpec spec;
-    spec.width = 6;
-    spec.height = 2;
-    spec.colourType = 3; // palette with tRNS: a mask
-    spec.trns = true;
-    game.write("cg.png", fixtures::makePng(spec));
+    fixtures::PngOptions options;
+    options.width = 6;
+    options.height = 2;
+    options.colourType = 3; // palette with tRNS: a mask
+    options.trns = true;
+    game.write("cg.png", fixtures::makePng(options));
     const std::string out = game.file("out.png");
 
     ToolRun run = vntool("--game " + game.path() + " image decode --mirror CG.PNG " + out);
@@ -53,7 +53,7 @@ TEST(VntoolImage, DecodeWritesThePictureWithItsMaskAsAlpha) {
     stream.openMemory(fixtures::readFile(out));
     resource::image::decodePicture(stream, written, false);
     resource::ResourceStream source;
-    source.openMemory(fixtures::makePng(spec));
+    source.openMemory(fixtures::makePng(options));
     resource::image::decodePicture(source, direct, true);
     ASSERT_TRUE(written.hasMask());
     for (int32_t y = 0; y < 2; ++y) {
@@ -69,7 +69,7 @@ TEST(VntoolImage, DecodeWritesThePictureWithItsMaskAsAlpha) {
 
 TEST(VntoolImage, ExitStatuses) {
     fixtures::TempFolder game;
-    fixtures::PngSpec interlaced;
+    fixtures::PngOptions interlaced;
     interlaced.interlaced = true;
     game.write("bad.png", fixtures::makePng(interlaced));
     game.write("unknown.bin", {1, 2, 3, 4});
