@@ -6,6 +6,7 @@
 #include "graphics/MaskedPicture.h"
 #include "graphics/PixelOps.h"
 #include "platform/Module.h"
+#include "resource/ArchiveWriter.h"
 #include "resource/ResourceStream.h"
 #include "resource/image/PictureLoader.h"
 
@@ -496,4 +497,49 @@ TEST(PictureWriters, PngAndBmpRoundTrips) {
     EXPECT_TRUE(resource::image::encodePng(empty).empty());
     EXPECT_FALSE(resource::image::writePicture(empty, "e.png", resource::image::WriteFormat::Png));
     EXPECT_FALSE(std::filesystem::exists(game.folder().file("e.png")));
+}
+
+TEST(PictureLoaders, EveryStreamModeGivesTheSamePicture) {
+    // A plain file, a memory stream, and members of archives stored as they are and deflated.
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"cg\\a.png", fixtures::makePng({11, 4, 6, 8})},
+        {"cg\\b.jpg", fixtures::makeJpeg(24, 8, 3, fixtures::JpegMarker::Jfif)},
+        {"cg\\c.bmp", fixtures::makeBmp({5, 3, 24})},
+        {"cg\\d.tm2", fixtures::makeTim2({{3, 4, 2, rgbImage(4, 2, 4), {}}})},
+    };
+    GameFolder game(false);
+    std::filesystem::create_directories(game.folder().file("plain/cg"));
+    for (const auto& [name, bytes] : files)
+        game.folder().write(std::string("plain/cg/") + (name + 3), bytes);
+    for (uint32_t version : {0u, 2u}) {
+        resource::ArchiveWriter writer(version);
+        for (const auto& [name, bytes] : files)
+            writer.add(name, bytes, version == 2);
+        std::filesystem::create_directories(game.folder().file("v" + std::to_string(version)));
+        game.folder().write("v" + std::to_string(version) + "/data.pak", writer.finishToBytes());
+    }
+    for (const auto& [name, bytes] : files) {
+        MaskedPicture fromMemory;
+        decodeBytes(bytes, fromMemory);
+        ASSERT_FALSE(fromMemory.empty()) << name;
+        for (const char* folder : {"plain", "v0", "v2"}) {
+            std::filesystem::current_path(game.folder().file(folder));
+            resource::ResourceStream probe;
+            ASSERT_TRUE(probe.open(name)) << folder << " " << name;
+            EXPECT_EQ(probe.inArchive(), std::string(folder) != "plain");
+            probe.close();
+            MaskedPicture picture;
+            ASSERT_TRUE(resource::image::loadPicture(false, picture, name, false))
+                << folder << " " << name;
+            ASSERT_EQ(picture.imageBytes(), fromMemory.imageBytes()) << folder << " " << name;
+            EXPECT_EQ(std::memcmp(picture.pixels(), fromMemory.pixels(), picture.imageBytes()), 0)
+                << folder << " " << name;
+            ASSERT_EQ(picture.hasMask(), fromMemory.hasMask());
+            if (picture.hasMask()) {
+                EXPECT_EQ(std::memcmp(picture.mask().pixels(), fromMemory.mask().pixels(),
+                                      picture.mask().imageBytes()),
+                          0);
+            }
+        }
+    }
 }
