@@ -5,10 +5,12 @@
 //   build/default/bin/bench_picture --benchmark_min_time=0.5
 //
 // Arguments: screen (0 = 800 x 600, 1 = 1920 x 1080), and for layers the rule and the mode
-// (0 = MMXUsed on with SSE2, 1 = MMXUsed on with the portable kernels, 2 = MMXUsed off).
+// (0 = MMXUsed on with the best vector kernels, AVX2 or SSE2; 1 = MMXUsed on with the
+// portable kernels; 2 = MMXUsed off; 3 = as 0 but SSE2 only).
 #include "graphics/LayerDraw.h"
 #include "graphics/MaskedPicture.h"
 #include "graphics/PixelOps.h"
+#include "graphics/RowKernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,8 +33,20 @@ constexpr PixelMode Modes[] = {
     {PixelRules::Mmx, KernelPath::Simd},
     {PixelRules::Mmx, KernelPath::Scalar},
     {PixelRules::Plain, KernelPath::Scalar},
+    {PixelRules::Mmx, KernelPath::Simd}, // with the vector kernels held to SSE2
 };
-const char* const ModeNames[] = {"mmx-sse2", "mmx-scalar", "plain"};
+const char* const ModeNames[] = {"mmx-simd", "mmx-scalar", "plain", "mmx-sse2-only"};
+
+// Mode 3 holds the vector kernels to SSE2 (what a processor without AVX2 runs) for the
+// duration of one benchmark.
+class SimdLevelFor {
+public:
+    explicit SimdLevelFor(int64_t mode) {
+        if (mode == 3)
+            kernels::forceSimdLevel(kernels::SimdLevel::Sse2);
+    }
+    ~SimdLevelFor() { kernels::forceSimdLevel(kernels::supportedSimdLevel()); }
+};
 
 // The key colour of the pictures below: the background of character and text pictures.
 constexpr uint32_t KeyValue = 0x00FF00;
@@ -178,6 +192,7 @@ void drawLayerRule(benchmark::State& state) {
     const ScreenSize size = Sizes[state.range(0)];
     const auto rule = static_cast<Rule>(state.range(1));
     const PixelMode mode = Modes[state.range(2)];
+    const SimdLevelFor simd(state.range(2));
     Layer l;
     build(l, rule, size);
     besideMemcpy(state, size, [&] { drawLayer(l.screen, l.screen.bounds(), l.source, mode); });
@@ -224,7 +239,7 @@ void drawOverMasked(benchmark::State& state) {
 void layerArguments(benchmark::internal::Benchmark* b) {
     for (int size = 0; size < 2; ++size)
         for (int rule = 0; rule < RuleCount; ++rule)
-            for (int mode = 0; mode < 3; ++mode)
+            for (int mode = 0; mode < 4; ++mode)
                 b->Args({size, rule, mode});
 }
 
