@@ -164,7 +164,8 @@ public:
 
 private:
     struct Ticker {
-        TickerFunction routine;
+        // Shared, so that a routine that replaces its own slot keeps running to its end.
+        std::shared_ptr<TickerFunction> routine;
         uint32_t spare = 0;
     };
     enum class Target { Composition, BackBuffer };

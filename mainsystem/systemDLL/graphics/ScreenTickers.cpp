@@ -47,7 +47,9 @@ void Screen::setTicker(int slot, TickerFunction routine) {
     if (!validSlot(slot))
         return;
     std::lock_guard guard(m_lock);
-    m_tickers[static_cast<size_t>(slot)] = Ticker{std::move(routine), 0};
+    Ticker& t = m_tickers[static_cast<size_t>(slot)];
+    t.routine = routine ? std::make_shared<TickerFunction>(std::move(routine)) : nullptr;
+    t.spare = 0;
 }
 
 void Screen::clearTicker(int slot) {
@@ -73,9 +75,8 @@ bool Screen::runTickers() {
     for (Ticker& slot : m_tickers) {
         if (!slot.routine)
             continue;
-        // A routine may replace or clear its own slot while it runs.
-        const TickerFunction routine = slot.routine;
-        ran = routine(slot.spare) || ran;
+        const std::shared_ptr<TickerFunction> routine = slot.routine;
+        ran = (*routine)(slot.spare) || ran;
     }
     return ran;
 }
