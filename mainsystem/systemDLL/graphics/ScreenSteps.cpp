@@ -7,6 +7,8 @@
 #include "graphics/Tables.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -14,76 +16,29 @@ namespace graphics {
 
 namespace {
 
-// Floor division and the remainder that goes with it (0 <= remainder < divisor > 0).
-struct FloorDivision {
-    int64_t quotient;
-    int64_t remainder;
-};
-FloorDivision floorDivide(int64_t n, int64_t divisor) {
-    int64_t q = n / divisor;
-    int64_t r = n % divisor;
-    if (r < 0) {
-        r += divisor;
-        --q;
-    }
-    return {q, r};
-}
-
 int64_t wrap(int64_t value, int64_t size) {
     const int64_t r = value % size;
     return r < 0 ? r + size : r;
 }
 
-// trunc((n0 + i * step) / divisor) wrapped into 0..size-1, for i = 0, 1, 2, ... without a
-// division per value: the floor quotient and its remainder are carried from one value to the
-// next, and truncation differs from the floor only for a negative numerator that does not
-// divide evenly.
-class WrappedQuotients {
-public:
-    WrappedQuotients(int64_t n0, int64_t step, int64_t divisor, int32_t size) : m_size(size) {
-        if (divisor < 0) {
-            n0 = -n0;
-            step = -step;
-            divisor = -divisor;
-        }
-        m_divisor = divisor;
-        m_numerator = n0;
-        m_step = step;
-        const FloorDivision start = floorDivide(n0, divisor);
-        const FloorDivision by = floorDivide(step, divisor);
-        m_wrapped = static_cast<int32_t>(wrap(start.quotient, size));
-        m_remainder = start.remainder;
-        m_wrappedStep = static_cast<int32_t>(wrap(by.quotient, size));
-        m_remainderStep = by.remainder;
-    }
-    int32_t value() const {
-        const int32_t up = (m_numerator < 0 && m_remainder != 0) ? 1 : 0;
-        const int32_t v = m_wrapped + up;
-        return v == m_size ? 0 : v;
-    }
-    void advance() {
-        m_numerator += m_step;
-        m_remainder += m_remainderStep;
-        int32_t w = m_wrapped + m_wrappedStep;
-        if (m_remainder >= m_divisor) {
-            m_remainder -= m_divisor;
-            ++w;
-        }
-        if (w >= m_size) // both parts are below the size: one turn at most
-            w -= m_size;
-        m_wrapped = w;
-    }
+stepkernels::SourcePicture sourceOf(const Picture& p) {
+    return {p.pixels(), p.stride(), p.height(), static_cast<int32_t>(p.imageBytes())};
+}
 
-private:
-    int64_t m_divisor;
-    int64_t m_numerator;
-    int64_t m_step;
-    int64_t m_remainder;
-    int64_t m_remainderStep;
-    int32_t m_wrapped;
-    int32_t m_wrappedStep;
-    int32_t m_size;
-};
+// The first i >= 0 at which n0 + i * step changes sign (from negative to not, or back), or
+// `count` when it does not within count values.
+int32_t signChange(int64_t n0, int64_t step, int32_t count) {
+    if (step == 0)
+        return count;
+    int64_t i;
+    if (n0 < 0 && step > 0)
+        i = (-n0 + step - 1) / step; // first value >= 0
+    else if (n0 >= 0 && step < 0)
+        i = n0 / -step + 1; // first value < 0
+    else
+        return count;
+    return static_cast<int32_t>(std::min<int64_t>(i, count));
+}
 
 void copyAll(const Picture& from, Picture& to) {
     blit(from, to, 0, 0, 0, 0, from.width(), from.height(), 255);
@@ -124,7 +79,7 @@ void rule(int32_t level, const Picture* rulePicture, const StepPictures& p, Kern
     }
 }
 
-void rotateAndZoom(int32_t angle, const StepPictures& p) {
+void rotateAndZoom(int32_t angle, const StepPictures& p, KernelPath path) {
     if (angle == 0) {
         copyAll(p.current, p.back);
         return;
@@ -133,21 +88,40 @@ void rotateAndZoom(int32_t angle, const StepPictures& p) {
     const int32_t b = static_cast<int32_t>(wrap(int64_t{angle} - 1, 360)) + 1;
     const int32_t c = sineTable[b + 90 > 360 ? b - 270 : b + 90] / 4;
     const int32_t s = sineTable[b] / 4;
-    const int64_t e = int64_t{c} * (c - s);
+    int64_t e = int64_t{c} * (c - s);
     if (e == 0)
         return;
+    // Target (x, y) takes current (u, v): u = trunc((x c + y s) 256 / e) and
+    // v = trunc((y c - x s) 256 / e), both wrapped into the screen. With a positive divisor
+    // truncation is the floor for numerators >= 0 and the floor of n + e - 1 below 0, so each
+    // row splits where a numerator changes sign and every piece walks floors.
+    const int64_t sign = e < 0 ? -1 : 1;
+    e *= sign;
     const int32_t width = p.current.width();
     const int32_t height = p.current.height();
+    const stepkernels::SourcePicture from = sourceOf(p.current);
+    // Per row: the source columns (as byte offsets, 3 u) and rows, then the copy.
+    std::vector<int32_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {
-        // u = ((x c + y s) 256) / e and v = ((y c - x s) 256) / e along the row.
-        WrappedQuotients u(int64_t{y} * s * 256, int64_t{c} * 256, e, width);
-        WrappedQuotients v(int64_t{y} * c * 256, -int64_t{s} * 256, e, height);
-        uint8_t* out = p.back.row(y);
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            std::memcpy(out, p.current.pixel(u.value(), v.value()), 3);
-            u.advance();
-            v.advance();
+        const int64_t u0 = sign * int64_t{y} * s * 256, uStep = sign * int64_t{c} * 256;
+        const int64_t v0 = sign * int64_t{y} * c * 256, vStep = -sign * int64_t{s} * 256;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int64_t n0 = pass == 0 ? u0 : v0, step = pass == 0 ? uStep : vStep;
+            const int32_t cut = signChange(n0, step, width);
+            int32_t x = 0;
+            for (int32_t end : {cut, width}) {
+                if (end <= x)
+                    continue;
+                const int64_t n = n0 + x * step;
+                const int64_t start = n < 0 ? n + e - 1 : n;
+                int32_t* out = (pass == 0 ? columns : rows).data() + x;
+                stepkernels::floorWalk(out, static_cast<size_t>(end - x), start, step, e,
+                                       pass == 0 ? width : height, pass == 0 ? 3 : 1, path);
+                x = end;
+            }
         }
+        stepkernels::gatherPixels(p.back.row(y), from, {columns.data(), rows.data()},
+                                  static_cast<size_t>(width));
     }
 }
 
@@ -163,19 +137,24 @@ void solid(int32_t level, const Picture* picture, const StepPictures& p, KernelP
         return;
     std::vector<uint8_t> colours(3 * static_cast<size_t>(width) + 1);
     const RgbQuad* palette = picture->palette();
+    const uint8_t* expanded = nullptr; // the index row the colours were made from
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* indices = picture->row(y);
-        for (int32_t x = 0; x < width; ++x)
-            std::memcpy(&colours[3 * static_cast<size_t>(x)], &palette[indices[x]], 3);
+        // The pictures used here are of one colour: most rows repeat the one before.
+        if (!expanded || std::memcmp(indices, expanded, static_cast<size_t>(width)) != 0) {
+            for (int32_t x = 0; x < width; ++x)
+                std::memcpy(&colours[3 * static_cast<size_t>(x)], &palette[indices[x]], 3);
+            expanded = indices;
+        }
         stepkernels::towardColour(p.back.row(y), colours.data(), 3 * static_cast<size_t>(width),
                                   static_cast<uint32_t>(l), path);
     }
 }
 
 void blind(int32_t level, const StepPictures& p) {
-    const int32_t through = static_cast<int32_t>(floorDivide(level, 7).quotient);
-    if (through < 0)
-        return;
+    if (level < 0)
+        return; // level / 7 rounded down is negative: no row qualifies
+    const int32_t through = level / 7;
     const size_t bytes = static_cast<size_t>(p.current.width()) * 3;
     for (int32_t y = 0; y < p.current.height(); ++y) {
         if (y % 7 <= through)
@@ -214,7 +193,29 @@ void raster(int32_t level, int32_t phaseStep, const StepPictures& p, KernelPath 
     }
 }
 
-void swirl(int32_t level, const StepPictures& p) {
+// One row of the swirl: across[k] = dy m / 100 and down[k] = k m / 100 for k = |dx|, with m
+// of the distance k + |dy| + 1. Int is wide enough for the products; in 64 bits the results
+// are clamped to twice the screen (a source beyond is off the screen either way), so that the
+// sums with the coordinates cannot overflow.
+template <typename Int>
+void swirlTurns(int32_t* across, int32_t* down, size_t count, int32_t dy, const int64_t* turn,
+                int32_t width, int32_t height) {
+    const Int ady = dy < 0 ? -dy : dy;
+    for (size_t k = 0; k < count; ++k) {
+        const auto m = static_cast<Int>(turn[static_cast<Int>(k) + ady + 1]);
+        const Int a = dy * m / 100;
+        const Int d = static_cast<Int>(k) * m / 100;
+        if constexpr (sizeof(Int) > 4) {
+            across[k] = static_cast<int32_t>(std::clamp<Int>(a, -2 * Int{width}, 2 * Int{width}));
+            down[k] = static_cast<int32_t>(std::clamp<Int>(d, -2 * Int{height}, 2 * Int{height}));
+        } else {
+            across[k] = a;
+            down[k] = d;
+        }
+    }
+}
+
+void swirl(int32_t level, const StepPictures& p, KernelPath path) {
     const int32_t a = std::clamp(level, 0, 256);
     if (a == 0) {
         copyAll(p.current, p.back);
@@ -226,24 +227,41 @@ void swirl(int32_t level, const StepPictures& p) {
     const int32_t cy = height / 2;
     const int64_t half = a / 2;
     // m depends on the distance |dx| + |dy| + 1 only: one division per distance, not per pixel.
-    const int32_t farthest = std::max(cx, width - 1 - cx) + std::max(cy, height - 1 - cy) + 1;
+    const int32_t right = width - 1 - cx; // |dx| runs to cx on the left, to this on the right
+    const int32_t farthest = std::max(cx, right) + std::max(cy, height - 1 - cy) + 1;
     std::vector<int64_t> turn(static_cast<size_t>(farthest) + 1);
     for (int32_t d = 1; d <= farthest; ++d)
         turn[static_cast<size_t>(d)] = half + int64_t{height} * half / d;
-    for (int32_t y = 0; y < height; ++y) {
-        const int64_t dy = y - cy;
-        const int32_t ady = static_cast<int32_t>(dy < 0 ? -dy : dy);
-        uint8_t* out = p.back.row(y);
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            const int64_t dx = x - cx;
-            const int64_t m = turn[static_cast<size_t>((dx < 0 ? -dx : dx) + ady + 1)];
-            const int64_t sx = x + dy * m / 100;
-            const int64_t sy = y - dx * m / 100;
-            if (sx < 0 || sy < 0 || sx >= width || sy >= height) {
-                std::memset(out, 0, 3);
+    // 32 bits hold every product for the screen sizes in use; 64 otherwise.
+    const bool narrow = turn[1] * (farthest + 1) < INT32_MAX / 4;
+    // Along a row, k = |dx|: the source is (x + across[k], y - down[k]) right of the centre and
+    // (x + across[k], y + down[k]) left of it, truncation being symmetric about zero. Rows
+    // cy + t and cy - t share the turns, across with the opposite sign. Laid out by column
+    // (the left half mirrored), one kernel makes the sources of a whole row.
+    const size_t ks = static_cast<size_t>(std::max(cx, right)) + 1;
+    std::vector<int32_t> across(ks), down(ks);
+    std::vector<int32_t> acrossAt(static_cast<size_t>(width)), downAt(static_cast<size_t>(width));
+    std::vector<int32_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(width));
+    const stepkernels::SourcePicture from = sourceOf(p.current);
+    const int32_t reach = std::max(cy, height - 1 - cy);
+    for (int32_t t = 0; t <= reach; ++t) {
+        if (narrow)
+            swirlTurns<int32_t>(across.data(), down.data(), ks, t, turn.data(), width, height);
+        else
+            swirlTurns<int64_t>(across.data(), down.data(), ks, t, turn.data(), width, height);
+        for (int32_t x = 0; x < width; ++x) {
+            const auto k = static_cast<size_t>(x < cx ? cx - x : x - cx);
+            acrossAt[static_cast<size_t>(x)] = across[k];
+            downAt[static_cast<size_t>(x)] = x < cx ? down[k] : -down[k];
+        }
+        for (const int32_t flip : {1, -1}) {
+            const int32_t y = cy + flip * t;
+            if ((flip < 0 && t == 0) || y < 0 || y >= height)
                 continue;
-            }
-            std::memcpy(out, p.current.pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy)), 3);
+            stepkernels::swirlSources(columns.data(), rows.data(), acrossAt.data(), downAt.data(),
+                                      static_cast<size_t>(width), 0, y, flip, width, height, path);
+            stepkernels::gatherPixels(p.back.row(y), from, {columns.data(), rows.data()},
+                                      static_cast<size_t>(width));
         }
     }
 }
@@ -272,7 +290,7 @@ void renderStep(int32_t kind, int32_t level, const Picture* picture, int32_t par
         rule(level, picture, pictures, path);
         break;
     case step::RotateZoom:
-        rotateAndZoom(level, pictures);
+        rotateAndZoom(level, pictures, path);
         break;
     case step::Solid:
         solid(level, picture, pictures, path);
@@ -284,7 +302,7 @@ void renderStep(int32_t kind, int32_t level, const Picture* picture, int32_t par
         raster(level, parameter, pictures, path);
         break;
     case step::Swirl:
-        swirl(level, pictures);
+        swirl(level, pictures, path);
         break;
     default:
         break;

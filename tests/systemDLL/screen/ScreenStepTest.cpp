@@ -3,9 +3,12 @@
 #include "ScreenTestSupport.h"
 
 #include "graphics/Blend.h"
+#include "graphics/GdiPicture.h"
 #include "graphics/ScreenSteps.h"
+#include "graphics/StepKernels.h"
 #include "graphics/Tables.h"
 
+#include <algorithm>
 #include <random>
 
 using namespace graphics;
@@ -180,20 +183,31 @@ TEST(RotateStep, ZeroCopiesAndAnglesFollowTheSineTable) {
     EXPECT_EQ(at(p.back, 3, 3), Black);
 }
 
-TEST(RotateStep, EveryAngleMatchesTheFormulaOnOddSizes) {
-    Pictures p(13, 7);
-    numbered(p.current);
-    for (int32_t b = 1; b <= 360; ++b) {
-        const int32_t c = sineTable[b + 90 > 360 ? b - 270 : b + 90] / 4;
-        const int32_t s = sineTable[b] / 4;
-        if (c * (c - s) == 0)
-            continue;
-        p.back.fill(colour(Black));
-        p.render(step::RotateZoom, b);
-        for (int32_t y = 0; y < 7; ++y)
-            for (int32_t x = 0; x < 13; ++x)
-                ASSERT_EQ(at(p.back, x, y), rotatedReference(p.current, b, x, y))
-                    << "angle " << b << " at " << x << "," << y;
+TEST(RotateStep, EveryAngleMatchesTheFormula) {
+    // An odd size, and a surface-backed picture whose rows have no padding (no byte after
+    // the last pixel may be read).
+    for (bool surface : {false, true}) {
+        for (KernelPath path : {KernelPath::Scalar, KernelPath::Simd}) {
+            const int32_t w = surface ? 20 : 13, h = surface ? 5 : 7;
+            Pictures p(w, h);
+            GdiPicture wide;
+            wide.create(w, h, 24);
+            Picture& source = surface ? static_cast<Picture&>(wide) : p.current;
+            numbered(source);
+            for (int32_t b = 1; b <= 360; ++b) {
+                const int32_t c = sineTable[b + 90 > 360 ? b - 270 : b + 90] / 4;
+                const int32_t s = sineTable[b] / 4;
+                if (c * (c - s) == 0)
+                    continue;
+                p.back.fill(colour(Black));
+                renderStep(step::RotateZoom, b, nullptr, 0, StepPictures{source, p.previous, p.back},
+                           path);
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x)
+                        ASSERT_EQ(at(p.back, x, y), rotatedReference(source, b, x, y))
+                            << "angle " << b << " at " << x << "," << y;
+            }
+        }
     }
 }
 
@@ -296,15 +310,17 @@ TEST(SwirlStep, ZeroCopiesAndPixelsTurnAroundTheCentre) {
 }
 
 TEST(SwirlStep, EveryLevelMatchesTheFormulaOnOddAndEvenSizes) {
-    for (auto [w, h] : {std::pair{9, 7}, std::pair{10, 6}}) {
-        Pictures p(w, h);
-        numbered(p.current, 1);
-        for (int32_t a = 1; a <= 256; a += 5) {
-            p.render(step::Swirl, a);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x)
-                    ASSERT_EQ(at(p.back, x, y), swirlReference(p.current, a, x, y))
-                        << w << "x" << h << " level " << a << " at " << x << "," << y;
+    for (auto [w, h] : {std::pair{9, 7}, std::pair{10, 6}, std::pair{37, 12}}) {
+        for (KernelPath path : {KernelPath::Scalar, KernelPath::Simd}) {
+            Pictures p(w, h);
+            numbered(p.current, 1);
+            for (int32_t a = 1; a <= 256; a += 5) {
+                p.render(step::Swirl, a, nullptr, 0, path);
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x)
+                        ASSERT_EQ(at(p.back, x, y), swirlReference(p.current, a, x, y))
+                            << w << "x" << h << " level " << a << " at " << x << "," << y;
+            }
         }
     }
 }
@@ -355,6 +371,57 @@ TEST(Steps, VectorAndPortableFormsGiveTheSameBytes) {
             b.render(k.kind, level, k.picture, 17, KernelPath::Simd);
             EXPECT_TRUE(same(a.back, b.back)) << "kind " << k.kind << " level " << level;
         }
+    }
+}
+
+TEST(StepKernels, FloorWalksMatchDivisionInBothForms) {
+    struct Walk {
+        int64_t n0, step, divisor;
+        int32_t size, scale;
+    };
+    const Walk walks[] = {
+        {0, 256 * 221, 20553, 800, 3},        // a rotated row's columns
+        {-163840, -256 * 128, 20553, 600, 1}, // its rows, going down below zero
+        {5, 7, 3, 11, 2},                     // steps above the divisor
+        {-1000, 1, 64005, 13, 1},             // steps far below it
+        {123456789, -99999, 131071, 1080, 5760},
+    };
+    for (const Walk& w : walks) {
+        for (size_t count : {size_t{1}, size_t{7}, size_t{16}, size_t{37}, size_t{300}}) {
+            std::vector<int32_t> scalar(count), simd(count);
+            stepkernels::floorWalk(scalar.data(), count, w.n0, w.step, w.divisor, w.size, w.scale,
+                                   KernelPath::Scalar);
+            stepkernels::floorWalk(simd.data(), count, w.n0, w.step, w.divisor, w.size, w.scale,
+                                   KernelPath::Simd);
+            for (size_t i = 0; i < count; ++i) {
+                const int64_t n = w.n0 + static_cast<int64_t>(i) * w.step;
+                int64_t q = n / w.divisor - (n % w.divisor < 0 ? 1 : 0);
+                q = ((q % w.size) + w.size) % w.size;
+                ASSERT_EQ(scalar[i], q * w.scale) << "n " << n;
+                ASSERT_EQ(simd[i], q * w.scale) << "n " << n;
+            }
+        }
+    }
+}
+
+TEST(StepKernels, SwirlSourcesAgreeInBothForms) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32_t> any(-60, 60);
+    const size_t count = 37;
+    std::vector<int32_t> across(count), down(count);
+    for (size_t i = 0; i < count; ++i) {
+        across[i] = any(rng);
+        down[i] = any(rng);
+    }
+    for (int32_t sign : {1, -1}) {
+        std::vector<int32_t> c1(count), r1(count), c2(count), r2(count);
+        stepkernels::swirlSources(c1.data(), r1.data(), across.data(), down.data(), count, 3, 20,
+                                  sign, 40, 30, KernelPath::Scalar);
+        stepkernels::swirlSources(c2.data(), r2.data(), across.data(), down.data(), count, 3, 20,
+                                  sign, 40, 30, KernelPath::Simd);
+        EXPECT_EQ(c1, c2);
+        EXPECT_EQ(r1, r2);
+        EXPECT_NE(std::count(c1.begin(), c1.end(), -1), 0); // some fall off the screen
     }
 }
 
