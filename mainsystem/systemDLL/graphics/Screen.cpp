@@ -152,84 +152,69 @@ ScreenLayer* Screen::findLayer(int32_t id) {
     return layer(id);
 }
 
+void Screen::changeLayer(int32_t id, PresentNow present, const std::function<void(ScreenLayer&)>& change) {
+    {
+        std::lock_guard guard(m_lock);
+        ScreenLayer* l = layer(id);
+        if (!l)
+            return;
+        change(*l);
+    }
+    presentIf(present);
+}
+
 void Screen::moveLayer(int32_t id, int32_t left, int32_t top) {
-    std::lock_guard guard(m_lock);
-    ScreenLayer* l = layer(id);
-    if (!l)
-        return;
-    if (l->visible)
-        addDirty(l->rect());
-    l->left = left;
-    l->top = top;
-    addDirty(l->rect());
+    changeLayer(id, PresentNow::No, [&](ScreenLayer& l) {
+        if (l.visible)
+            addDirty(l.rect());
+        l.left = left;
+        l.top = top;
+        addDirty(l.rect());
+    });
 }
 
 void Screen::offsetLayer(int32_t id, int32_t dx, int32_t dy) {
-    std::lock_guard guard(m_lock);
-    ScreenLayer* l = layer(id);
-    if (!l)
-        return;
-    moveLayer(id, l->left + dx, l->top + dy);
+    changeLayer(id, PresentNow::No, [&](ScreenLayer& l) { moveLayer(id, l.left + dx, l.top + dy); });
 }
 
 void Screen::showLayer(int32_t id, PresentNow present) {
-    {
-        std::lock_guard guard(m_lock);
-        ScreenLayer* l = layer(id);
-        if (!l)
-            return;
-        l->visible = true;
-        addDirty(l->rect());
-    }
-    presentIf(present);
+    changeLayer(id, present, [&](ScreenLayer& l) {
+        l.visible = true;
+        addDirty(l.rect());
+    });
 }
 
 void Screen::hideLayer(int32_t id, PresentNow present) {
-    {
-        std::lock_guard guard(m_lock);
-        ScreenLayer* l = layer(id);
-        if (!l)
-            return;
-        l->visible = false;
-        addDirty(l->rect());
-    }
-    presentIf(present);
+    changeLayer(id, present, [&](ScreenLayer& l) {
+        l.visible = false;
+        addDirty(l.rect());
+    });
 }
 
 void Screen::setFrame(int32_t id, int32_t frame, PresentNow present) {
-    {
-        std::lock_guard guard(m_lock);
-        ScreenLayer* l = layer(id);
-        if (!l)
-            return;
-        l->frame = frame;
-        if (l->visible)
-            addDirty(l->rect());
-    }
-    presentIf(present);
+    changeLayer(id, present, [&](ScreenLayer& l) {
+        l.frame = frame;
+        if (l.visible)
+            addDirty(l.rect());
+    });
 }
 
 void Screen::nextFrame(int32_t id, PresentNow present) {
-    {
-        std::lock_guard guard(m_lock);
-        ScreenLayer* l = layer(id);
-        if (!l)
-            return;
-        l->frame = l->frame + 1 >= l->frames ? 0 : l->frame + 1;
-        if (l->visible)
-            addDirty(l->rect());
-    }
-    presentIf(present);
+    changeLayer(id, present, [&](ScreenLayer& l) {
+        l.frame = l.frame + 1 >= l.frames ? 0 : l.frame + 1;
+        if (l.visible)
+            addDirty(l.rect());
+    });
 }
 
 void Screen::setOpacity(int32_t id, int32_t percent) {
-    std::lock_guard guard(m_lock);
-    ScreenLayer* l = layer(id);
-    if (!l || percent < 0)
+    if (percent < 0)
         return;
-    l->opacity = percent;
-    if (l->visible)
-        addDirty(l->rect());
+    changeLayer(id, PresentNow::No, [&](ScreenLayer& l) {
+        l.opacity = percent;
+        if (l.visible)
+            addDirty(l.rect());
+    });
 }
 
 void Screen::invalidate(const platform::Rect& rect, PresentNow present) {
@@ -241,14 +226,12 @@ void Screen::invalidate(const platform::Rect& rect, PresentNow present) {
 }
 
 void Screen::invalidateLayer(int32_t id, PresentNow present) {
-    {
-        std::lock_guard guard(m_lock);
-        ScreenLayer* l = layer(id);
-        if (!l)
-            return;
-        addDirty(l->rect());
-    }
-    presentIf(present);
+    changeLayer(id, present, [&](ScreenLayer& l) { addDirty(l.rect()); });
+}
+
+platform::Rect Screen::screenRect() const {
+    std::lock_guard guard(m_lock);
+    return m_screenRect;
 }
 
 platform::Rect Screen::dirtyRect() {
@@ -285,29 +268,28 @@ void Screen::showBackBuffer(const platform::Rect& area) {
 }
 
 void Screen::present() {
-    std::unique_lock guard(m_lock);
-    if (!m_started)
-        return;
-    const platform::Rect area = takeDirty();
-    if (area.empty())
-        return;
-    compose(*m_current, area, Target::Composition);
-    std::lock_guard back(m_backLock);
-    blit(*m_current, m_back, area.left, area.top, area.left, area.top, area.width(), area.height(),
-         255);
-    guard.unlock();
-    showBackBuffer(area);
+    presentDirty(Target::Composition);
 }
 
 void Screen::presentDirect() {
+    presentDirty(Target::BackBuffer);
+}
+
+void Screen::presentDirty(Target target) {
     std::unique_lock guard(m_lock);
     if (!m_started)
         return;
     const platform::Rect area = takeDirty();
     if (area.empty())
         return;
+    if (target == Target::Composition)
+        compose(*m_current, area, target);
     std::lock_guard back(m_backLock);
-    compose(m_back, area, Target::BackBuffer);
+    if (target == Target::Composition)
+        blit(*m_current, m_back, area.left, area.top, area.left, area.top, area.width(),
+             area.height(), 255);
+    else
+        compose(m_back, area, target);
     guard.unlock();
     showBackBuffer(area);
 }
@@ -321,8 +303,9 @@ void Screen::presentStep(int32_t kind, int32_t level, const Picture* picture, in
         compose(*m_current, area, Target::Composition);
     std::lock_guard back(m_backLock);
     renderStep(kind, level, picture, parameter, StepPictures{*m_current, *m_previous, m_back});
+    const platform::Rect whole = m_screenRect;
     guard.unlock();
-    showBackBuffer(m_screenRect);
+    showBackBuffer(whole);
 }
 
 void Screen::swapCompositions() {

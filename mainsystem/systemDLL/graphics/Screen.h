@@ -153,7 +153,7 @@ public:
 
     // ---- state
     OCLock& lock() { return m_lock; }
-    platform::Rect screenRect() const { return m_screenRect; }
+    platform::Rect screenRect() const;
     platform::Rect dirtyRect();
     // Read them under the Screen lock.
     const Picture& current() const { return *m_current; }
@@ -171,8 +171,14 @@ private:
     enum class Target { Composition, BackBuffer };
 
     ScreenLayer* layer(int32_t id);
+    // Runs change on the layer under the lock (nothing when the id is not there), then
+    // presents when asked.
+    void changeLayer(int32_t id, PresentNow present, const std::function<void(ScreenLayer&)>& change);
     void addDirty(const platform::Rect& rect);
     void presentIf(PresentNow present);
+    // present() into the current composition and from there into the back buffer, or
+    // presentDirect() straight into the back buffer.
+    void presentDirty(Target target);
     // Takes the dirty rectangle clipped to the screen (empty when nothing is to be done).
     platform::Rect takeDirty();
     void compose(Picture& into, const platform::Rect& area, Target target);

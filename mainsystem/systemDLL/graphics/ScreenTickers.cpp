@@ -137,8 +137,9 @@ bool Screen::shake() {
             copySpan(to, from, width, 0, shift, width - shift);
     }
     m_shakeShift = left ? shift : -1;
+    const platform::Rect whole = m_screenRect;
     guard.unlock();
-    showBackBuffer(m_screenRect);
+    showBackBuffer(whole);
     return true;
 }
 
@@ -181,8 +182,9 @@ bool Screen::rowTear() {
                  int64_t{width} - gap - span + reach);
     }
     m_tearPhase = phase;
+    const platform::Rect whole = m_screenRect;
     guard.unlock();
-    showBackBuffer(m_screenRect);
+    showBackBuffer(whole);
     return true;
 }
 

@@ -243,35 +243,39 @@ void swirlSourcesSse2(int32_t* columns, int32_t* rows, const int32_t* across, co
 } // namespace
 #endif
 
+// The vector form on the Simd path where this build has one, else the portable one.
+#if defined(__SSE2__)
+#define VN_STEP_KERNEL(name, ...)                                                                  \
+    if (path == KernelPath::Simd)                                                                  \
+        return name##Sse2(__VA_ARGS__);                                                            \
+    return scalar::name(__VA_ARGS__)
+#else
+#define VN_STEP_KERNEL(name, ...) ((void)path, scalar::name(__VA_ARGS__))
+#endif
+
 void ruleLevels(uint8_t* levels, const uint8_t* values, size_t pixels, int32_t fourLevel,
                 KernelPath path) {
-#if defined(__SSE2__)
-    if (path == KernelPath::Simd)
-        return ruleLevelsSse2(levels, values, pixels, fourLevel);
-#endif
-    (void)path;
-    scalar::ruleLevels(levels, values, pixels, fourLevel);
+    VN_STEP_KERNEL(ruleLevels, levels, values, pixels, fourLevel);
 }
 
 void towardColour(uint8_t* dst, const uint8_t* colours, size_t bytes, uint32_t level,
                   KernelPath path) {
-#if defined(__SSE2__)
-    if (path == KernelPath::Simd)
-        return towardColourSse2(dst, colours, bytes, level);
-#endif
-    (void)path;
-    scalar::towardColour(dst, colours, bytes, level);
+    VN_STEP_KERNEL(towardColour, dst, colours, bytes, level);
 }
 
 void floorWalk(int32_t* out, size_t count, int64_t n0, int64_t step, int64_t divisor, int32_t size,
                int32_t scale, KernelPath path) {
-#if defined(__SSE2__)
-    if (path == KernelPath::Simd)
-        return floorWalkSse2(out, count, n0, step, divisor, size, scale);
-#endif
-    (void)path;
-    scalar::floorWalk(out, count, n0, step, divisor, size, scale);
+    VN_STEP_KERNEL(floorWalk, out, count, n0, step, divisor, size, scale);
 }
+
+void swirlSources(int32_t* columns, int32_t* rows, const int32_t* across, const int32_t* down,
+                  size_t count, int32_t x0, int32_t y, int32_t acrossSign, int32_t width,
+                  int32_t height, KernelPath path) {
+    VN_STEP_KERNEL(swirlSources, columns, rows, across, down, count, x0, y, acrossSign, width,
+                   height);
+}
+
+#undef VN_STEP_KERNEL
 
 void gatherPixels(uint8_t* out, const SourcePicture& from, Sources sources, size_t count) {
     if (count == 0)
@@ -298,17 +302,6 @@ void gatherPixels(uint8_t* out, const SourcePicture& from, Sources sources, size
         std::memcpy(out, source(count - 1), 3);
     else
         std::memset(out, 0, 3);
-}
-
-void swirlSources(int32_t* columns, int32_t* rows, const int32_t* across, const int32_t* down,
-                  size_t count, int32_t x0, int32_t y, int32_t acrossSign, int32_t width,
-                  int32_t height, KernelPath path) {
-#if defined(__SSE2__)
-    if (path == KernelPath::Simd)
-        return swirlSourcesSse2(columns, rows, across, down, count, x0, y, acrossSign, width, height);
-#endif
-    (void)path;
-    scalar::swirlSources(columns, rows, across, down, count, x0, y, acrossSign, width, height);
 }
 
 } // namespace graphics::stepkernels
