@@ -88,6 +88,7 @@ void bgmCommand(SoundState& state, std::string_view text) {
 
     // The track playing until now.
     const bool fadePrevious = mode == MusicMode::FadeOut || is(old.view(), "fadeout");
+    bool previousReleased = false;
     if (fadePrevious) {
         state.device.channel(previous).stop(fade);
     } else if (mode == MusicMode::Next) {
@@ -96,6 +97,7 @@ void bgmCommand(SoundState& state, std::string_view text) {
         ++state.music.startSegment;
     } else if (newTrack) {
         state.requestOperation(previous, OperationRelease);
+        previousReleased = true;
     }
     if (mode == MusicMode::FadeOut) {
         // Faded out is gone: neither music-on nor a saved game brings it back.
@@ -117,7 +119,7 @@ void bgmCommand(SoundState& state, std::string_view text) {
     if (mode == MusicMode::FadeIn) {
         state.device.channel(chosen).play(fade);
     } else {
-        if (!fadePrevious)
+        if (!fadePrevious && !previousReleased)
             state.requestOperation(previous, OperationRelease);
         state.requestOperation(chosen, OperationPlay);
     }
