@@ -1,0 +1,107 @@
+// Sound in headless runs: the sound tags of a small game reach the channels on the null
+// output, and --trace shows every open, play, stop and fade as "sound CHANNEL OP NAME".
+#include "E2eSupport.h"
+
+#include "../systemDLL/sound/WavFixture.h"
+
+#include "frame/OCGame.h"
+#include "frame/Run.h"
+#include "runtime/RuntimeState.h"
+#include "script/TagTable.h"
+#include "sound/SoundCommands.h"
+#include "vn/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using e2e::Scratch;
+
+namespace {
+
+struct ScriptLine {
+    uint16_t code; // 0: a click wait
+    const char* text;
+};
+
+// Stands in for the interpreter: dispatches each tag through the game's table as the
+// interpreter does, and runs a click wait where the script has one.
+const ScriptLine kScript[] = {
+    {script::tag::Bgm, R"(<BGM src="bgm01">)"},
+    {script::tag::Se, R"(<SE src="door.wav">)"},
+    {script::tag::Voice, R"(<VOICE src="v01" name="春香">)"},
+    {0, nullptr},
+    {script::tag::Se, R"(<SE src="door" id="1" wait="on">)"},
+    {script::tag::Bgm, R"(<BGM mode="fadeout" time="5">)"},
+};
+
+void attachSoundGame(OCGame& game) {
+    sound::attachSound(game);
+    auto next = std::make_shared<size_t>(0);
+    game.hooks.runtime.step = [&game, next] {
+        if (*next >= std::size(kScript))
+            return false;
+        const ScriptLine& line = kScript[(*next)++];
+        if (line.code == 0) {
+            game.selectionWait(false, false, true, "click");
+            game.voiceWaitArmed = 0; // the click wait is done with the voice
+            return true;
+        }
+        runtime::runtimeState(game).dispatch.dispatch(game, line.code, ScanString(platform::fromUtf8(line.text, 936)));
+        return true;
+    };
+}
+
+std::string wav(double seconds) {
+    wavfixture::WavLayout layout;
+    layout.rate = 22050;
+    layout.channels = 1;
+    layout.pcm = wavfixture::sinePcm(22050, 1, uint32_t(22050 * seconds), 440, 8000);
+    const std::vector<uint8_t> bytes = wavfixture::buildWav(layout);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeSoundGame(const Scratch& s) {
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tsoundrun\nstart\t=\tstart.txt\n[音声]\n春香\t1\n");
+    s.writeGameText("game/SYSTEM.INI", "[システム]\nbgm\t=\tbgm\nse\t=\tse\nvoice\t=\tvoice\n");
+    s.write("game/bgm/bgm01.wav", wav(1.0));
+    s.write("game/se/door.wav", wav(0.3));
+    s.write("game/voice/v01.wav", wav(0.4));
+}
+
+} // namespace
+
+TEST(SoundRun, TagsReachTheChannelsAndTheTrace) {
+    Scratch s;
+    writeSoundGame(s);
+    s.write("acts.txt", "click\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(s.path() / "game");
+    const std::string autoplay = s.file("acts.txt");
+    const std::string tracePath = s.file("trace");
+    VnLaunch launch{};
+    launch.size = sizeof launch;
+    launch.version = VN_LAUNCH_VERSION;
+    launch.codePage = 936;
+    launch.headless = 1;
+    launch.autoplayPath = autoplay.c_str();
+    launch.tracePath = tracePath.c_str();
+    EXPECT_EQ(frame::runEngine(&launch, VN_SW_SHOWNORMAL, "sound run", attachSoundGame), 0);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(launch.exitStatus, 0) << launch.exitMessage;
+
+    const std::vector<std::string> trace = e2e::lines(e2e::readFile(tracePath));
+    // These lines in this order, whatever else comes between them.
+    const std::vector<std::string> expected{
+        "sound\t0\topen\tbgm\\\\bgm01.*",  "sound\t0\tplay\tbgm\\\\bgm01.*", "sound\t2\topen\tse\\\\door.wav",
+        "sound\t2\tplay\tse\\\\door.wav",  "sound\t6\topen\tvoice\\\\v01.*", "sound\t6\tplay\tvoice\\\\v01.*",
+        "wait\tclick",                     "input\tclick",                   "sound\t3\topen\tse\\\\door.*",
+        "sound\t3\tplay\tse\\\\door.*",    "wait\twait",                     "sound\t0\tfadeout\tbgm\\\\bgm01.*",
+        "end\tscript",
+    };
+    auto at = trace.begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, trace.end(), line);
+        ASSERT_NE(at, trace.end()) << "missing or out of order: " << line;
+    }
+}
