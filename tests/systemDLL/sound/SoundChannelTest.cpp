@@ -11,6 +11,7 @@
 #include <mutex>
 
 using namespace wavfixture;
+using soundtest::leftChannel;
 using soundtest::renderMs;
 using soundtest::settle;
 using soundtest::ReportLog;
@@ -26,13 +27,6 @@ int peak(const std::vector<int16_t>& out, uint32_t rate, int fromMs, int toMs) {
     for (size_t i = from; i < to; ++i)
         best = std::max(best, std::abs(static_cast<int>(out[2 * i])));
     return best;
-}
-
-std::vector<int> leftChannel(const std::vector<int16_t>& out) {
-    std::vector<int> left;
-    for (size_t i = 0; i < out.size(); i += 2)
-        left.push_back(out[i]);
-    return left;
 }
 
 class SoundChannelTest : public ::testing::Test {

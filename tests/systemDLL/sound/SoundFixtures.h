@@ -96,6 +96,14 @@ inline std::vector<uint8_t> constantPcm(uint32_t frames, uint16_t channels, int1
     return pcm;
 }
 
+// The left channel of rendered stereo samples.
+inline std::vector<int> leftChannel(const std::vector<int16_t>& out) {
+    std::vector<int> left;
+    for (size_t i = 0; i < out.size(); i += 2)
+        left.push_back(out[i]);
+    return left;
+}
+
 // Waits until the window thread (if any) is idle and every worker waits with nothing to do.
 bool settle(sound::SoundDevice& device, TestWindowThread* window = nullptr);
 

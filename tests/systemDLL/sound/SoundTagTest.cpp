@@ -16,18 +16,12 @@
 #include <cstdlib>
 
 using namespace wavfixture;
+using soundtest::leftChannel;
 using soundtest::renderMs;
 using soundtest::settle;
 namespace play = sound::play;
 
 namespace {
-
-std::vector<int> leftChannel(const std::vector<int16_t>& out) {
-    std::vector<int> left;
-    for (size_t i = 0; i < out.size(); i += 2)
-        left.push_back(out[i]);
-    return left;
-}
 
 class SoundTagTest : public ::testing::Test {
 protected:
