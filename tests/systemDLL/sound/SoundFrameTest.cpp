@@ -93,14 +93,16 @@ protected:
         return operations;
     }
 
-    GameHarness harness;
-    ScriptActions actions;
-    sound::SoundState* state = nullptr;
-
 private:
+    // What the script thread and the window hooks use outlives the game.
     std::mutex m_mutex;
     std::vector<std::pair<int32_t, int32_t>> operations;
     int32_t m_done = 0;
+
+protected:
+    ScriptActions actions;
+    GameHarness harness;
+    sound::SoundState* state = nullptr;
 };
 
 } // namespace
