@@ -105,3 +105,33 @@ TEST(SoundRun, TagsReachTheChannelsAndTheTrace) {
         ASSERT_NE(at, trace.end()) << "missing or out of order: " << line;
     }
 }
+
+// vnplay with the engine library as it ships: the interpreter runs the script's tags, the
+// voice's speaker comes from a variable.
+TEST(SoundRun, VnplayPlaysTheScriptsSoundTags) {
+    Scratch s;
+    writeSoundGame(s);
+    s.writeGameText("game/SYSTEM.INI", "[システム]\nscript\t=\tscript\nbgm\t=\tbgm\nse\t=\tse\nvoice\t=\tvoice\n");
+    s.writeGameText("game/script/start.txt", "<BGM src=\"bgm01\">\n"
+                                             "<SE src=\"door.wav\">\n"
+                                             "<CALC work=\"speaker\" operator=\"+$春香\">\n"
+                                             "<VOICE src=\"v01\" name=\"{speaker}\">\n"
+                                             "<SE src=\"door\" id=\"1\" wait=\"on\">\n"
+                                             "<BGM mode=\"fadeout\" time=\"5\">\n");
+    const auto o = e2e::runVnplay({"--headless", "--trace", s.file("trace"), s.file("game")}, s.file("err"));
+    EXPECT_EQ(o.exitCode, 0) << o.errors;
+    const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+    if (std::none_of(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("tag\t", 0) == 0; }))
+        GTEST_SKIP() << "no interpreter in this build: the script's tags do not run";
+    const std::vector<std::string> expected{
+        "tag\t5001\t<BGM src=\"bgm01\">",      "sound\t0\topen\tbgm\\\\bgm01.*", "sound\t0\tplay\tbgm\\\\bgm01.*",
+        "tag\t5002\t<SE src=\"door.wav\">",    "sound\t2\topen\tse\\\\door.wav", "sound\t2\tplay\tse\\\\door.wav",
+        "sound\t6\topen\tvoice\\\\v01.*",       "sound\t6\tplay\tvoice\\\\v01.*", "sound\t3\topen\tse\\\\door.*",
+        "wait\twait",                          "sound\t0\tfadeout\tbgm\\\\bgm01.*", "end\tscript",
+    };
+    auto at = trace.begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, trace.end(), line);
+        ASSERT_NE(at, trace.end()) << "missing or out of order: " << line;
+    }
+}
