@@ -44,6 +44,9 @@ bool step(OCGame& game) {
     RuntimeState& rs = runtimeState(game);
     if (rs.reader.unloaded())
         throw exitException(); // the game is shutting down
+    ScanString dropped;
+    if (rs.reader.takePendingFile(dropped))
+        reportTitle(rs.reader.loadFile(dropped, rs.readFlags), {});
 
     if (!game.holdSkip && game.skipIndicatorShown)
         endSkipModeAndRepaint(game);
@@ -86,9 +89,7 @@ void jump(OCGame& game, std::string_view target) {
 }
 
 void loadScriptFile(OCGame& game, std::string_view fileName) {
-    RuntimeState& rs = runtimeState(game);
-    const ScanString file = rs.reader.loadFile(fileName, rs.readFlags);
-    reportTitle(file, {});
+    runtimeState(game).reader.setPendingFile(fileName);
 }
 
 bool nextEntry(OCGame& game) {

@@ -24,7 +24,8 @@ bool step(OCGame& game);
 // folder and ".*" as script names have them). A file that cannot be opened leaves an empty
 // script, whose next step ends it.
 void jump(OCGame& game, std::string_view target);
-// Loads a file named as it stands (a file dropped on the window) as the current script.
+// Loads a file named as it stands (a file dropped on the window) as the current script,
+// at the start of the next step (any thread).
 void loadScriptFile(OCGame& game, std::string_view fileName);
 
 // The next entry and step back of the handlers that look around them (A); both take and

@@ -67,6 +67,21 @@ ScanString ScriptReader::loadFile(std::string_view fileName, script::ReadFlagSto
     return m_script.fileName();
 }
 
+void ScriptReader::setPendingFile(std::string_view fileName) {
+    std::lock_guard guard(m_lock);
+    m_pendingFile = fileName;
+    m_filePending = true;
+}
+
+bool ScriptReader::takePendingFile(ScanString& fileName) {
+    std::lock_guard guard(m_lock);
+    if (!m_filePending)
+        return false;
+    fileName = m_pendingFile;
+    m_filePending = false;
+    return true;
+}
+
 void ScriptReader::storeReadFlags(script::ReadFlagStore& store) {
     std::lock_guard guard(m_lock);
     storeLocked(store);
@@ -77,6 +92,7 @@ void ScriptReader::unload() {
     m_script.clear();
     m_code = 0;
     m_text.clear();
+    m_filePending = false;
     m_unloaded = true;
 }
 

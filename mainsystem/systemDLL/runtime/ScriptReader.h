@@ -33,6 +33,11 @@ public:
     // The same for a file named as it is (no label, no script folder, no ".*").
     ScanString loadFile(std::string_view fileName, script::ReadFlagStore& store,
                         const script::LoadOptions& options = {});
+    // A file to load at the next step (a file dropped on the window): the script thread
+    // takes it, so that nothing it is doing with the current script is cut in half.
+    void setPendingFile(std::string_view fileName);
+    bool takePendingFile(ScanString& fileName);
+
     // Stores the current file's read flags in the store (nothing when no file is loaded).
     void storeReadFlags(script::ReadFlagStore& store);
 
@@ -70,6 +75,8 @@ private:
     script::LoadedScript m_script;
     uint32_t m_code = 0;
     ScanString m_text;
+    ScanString m_pendingFile;
+    bool m_filePending = false;
     bool m_unloaded = false;
 };
 

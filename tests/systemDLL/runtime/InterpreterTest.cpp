@@ -334,8 +334,8 @@ TEST(Interpreter, FrameHooksPlayADroppedFileAndEndAfterTheUnload) {
     EXPECT_TRUE(hooks.scriptLoaded()); // a start script that cannot be opened is still the script
     const std::string file = platform::fromUtf8((g.folder.path() / "dropped#1.txt").string());
     hooks.loadScriptFile(ScanString(file)); // named as it stands: '#' is no label here
+    EXPECT_TRUE(hooks.step());              // which loads it first
     EXPECT_EQ(g.rs.reader.fileName(), file);
-    EXPECT_TRUE(hooks.step());
     EXPECT_EQ(g.log.take(), std::vector<std::string>{"ffff dropped"});
     hooks.unloadScript();
     EXPECT_FALSE(hooks.scriptLoaded());
