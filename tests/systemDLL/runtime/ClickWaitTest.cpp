@@ -61,6 +61,11 @@ public:
             return true;
         });
     }
+    // The one item on screen, picked at (10, 10) for the target.
+    void offer(FakeButton& item, int32_t kind, std::string_view href) {
+        items = {&item};
+        targets[&item] = {kind, ScanString(href)};
+    }
     bool waiting() { return h.waitForPlayerIn("click"); }
     void click(int32_t x = 500, int32_t y = 500) { h.app.onButtonDown(MouseButton::Left, x, y); }
 
@@ -155,12 +160,11 @@ TEST(ClickWait, APickedJumpChoiceIsCarriedOut) {
     ClickWaitGame g;
     g.h.folder.write("script/next.txt", "a<MARKER name=\"here\">b");
     FakeButton choice{3, 0, {0, 0, 100, 50}};
-    g.items = {&choice};
-    g.targets[&choice] = {0, ScanString("next#here")};
+    g.offer(choice, 0, "next#here");
     runtimetest::Reports reports;
     ASSERT_TRUE(g.start());
     ASSERT_TRUE(g.waiting());
-    g.click(20, 20);
+    g.click(10, 10);
     EXPECT_EQ(g.h.nextResult(), 1);
     EXPECT_EQ(g.rs.reader.fileName(), "script\\next.*");
     EXPECT_EQ(g.rs.reader.position(), 1u);
@@ -172,8 +176,7 @@ TEST(ClickWait, ATermLinkOpensItsExplanationUntilTheNextClick) {
     ClickWaitGame g;
     g.h.folder.write("script/terms/star.txt", "A star.\nIt shines."); // CR LF on disk
     FakeButton link{70, 0, {0, 0, 100, 30}};
-    g.items = {&link};
-    g.targets[&link] = {1, ScanString("terms\\star")};
+    g.offer(link, 1, "terms\\star");
     ASSERT_TRUE(g.start());
     ASSERT_TRUE(g.waiting());
     g.log.take();
@@ -195,8 +198,7 @@ TEST(ClickWait, AQuitDuringTheWaitLeavesNoButtonsAndNoTicker) {
     ClickWaitGame g;
     g.h.folder.write("script/terms/star.txt", "A star.");
     FakeButton link{70, 0, {0, 0, 100, 30}};
-    g.items = {&link};
-    g.targets[&link] = {1, ScanString("terms\\star")};
+    g.offer(link, 1, "terms\\star");
     ASSERT_TRUE(g.start());
     ASSERT_TRUE(g.waiting());
     g.click(10, 10); // the term box is open when the quit comes
