@@ -34,8 +34,9 @@ struct RuntimeState : SubsystemState {
     script::ReadFlagStore readFlags;
 
     // The global and work variables of the running game, and the context expressions are
-    // evaluated in (graphic(...) asks the scene seam). Used on the script thread; the
-    // window thread takes the reader's lock before it touches them.
+    // evaluated in (graphic(...) asks the scene seam). They belong to the script thread,
+    // which every handler's attribute reads touch without a lock: another thread that
+    // wants to change one hands the change to the script thread.
     script::Variables variables;
     script::ExpressionContext expression;
 
