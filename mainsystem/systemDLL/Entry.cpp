@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "frame/OCGame.h"
 #include "frame/Run.h"
+#include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
 #include "vn/Run.h"
 
@@ -11,6 +12,7 @@ namespace {
 // in the order they build on each other (resource, script, runtime, graphics, text,
 // sound, dialogs): one call each, defined in the subsystem's own files.
 void attachSubsystems(OCGame& game) {
+    runtime::attachRuntime(game);
     sound::attachSound(game);
 }
 

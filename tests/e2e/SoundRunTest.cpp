@@ -121,8 +121,6 @@ TEST(SoundRun, VnplayPlaysTheScriptsSoundTags) {
     const auto o = e2e::runVnplay({"--headless", "--trace", s.file("trace"), s.file("game")}, s.file("err"));
     EXPECT_EQ(o.exitCode, 0) << o.errors;
     const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
-    if (std::none_of(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("tag\t", 0) == 0; }))
-        GTEST_SKIP() << "no interpreter in this build: the script's tags do not run";
     const std::vector<std::string> expected{
         "tag\t5001\t<BGM src=\"bgm01\">",      "sound\t0\topen\tbgm\\\\bgm01.*", "sound\t0\tplay\tbgm\\\\bgm01.*",
         "tag\t5002\t<SE src=\"door.wav\">",    "sound\t2\topen\tse\\\\door.wav", "sound\t2\tplay\tse\\\\door.wav",

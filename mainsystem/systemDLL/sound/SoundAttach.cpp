@@ -69,7 +69,13 @@ void attachSound(OCGame& game) {
                                         48000) != nullptr;
     });
 
-    runtime::TagDispatch& dispatch = runtime::runtimeState(game).dispatch;
+    // The interpreter's side: its variables for "{name}" values, the stops it makes when
+    // skipping resumes and at the end of a click wait, and the tags.
+    runtime::RuntimeState& interpreter = runtime::runtimeState(game);
+    state.variables = [&interpreter]() -> script::Variables& { return interpreter.variables; };
+    interpreter.seams.sound.stopSkippedSounds = [&game] { stopVoiceAndEffectSlots(game); };
+    interpreter.seams.sound.stopVoice = [&game] { stopVoiceSlot0(game); };
+    runtime::TagDispatch& dispatch = interpreter.dispatch;
     dispatch.set(script::tag::Bgm, [](OCGame& g, const ScanString& text) { bgmTag(g, text.view()); });
     dispatch.set(script::tag::Se, [](OCGame& g, const ScanString& text) { seTag(g, text.view()); });
     dispatch.set(script::tag::Voice, [](OCGame& g, const ScanString& text) { voiceTag(g, text.view()); });

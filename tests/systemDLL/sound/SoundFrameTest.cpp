@@ -6,6 +6,8 @@
 #include "../frame/FrameHarness.h"
 #include "SoundFixtures.h"
 
+#include "runtime/RuntimeState.h"
+#include "script/TagTable.h"
 #include "sound/SoundCommands.h"
 #include "sound/SoundState.h"
 
@@ -124,6 +126,23 @@ TEST_F(SoundFrameTest, StartUpAndChannelOperationsThroughTheWindowThread) {
     ASSERT_TRUE(soundtest::settle(state->device));
     EXPECT_TRUE(state->device.channel(0).playing());
     EXPECT_EQ(state->device.channel(0).level(), 60);
+
+    // Through the interpreter's table and with its variables; its skip stop releases the
+    // effect slots.
+    sound("rain.ogg", 1);
+    runtime::RuntimeState& interpreter = runtime::runtimeState(harness.game());
+    interpreter.variables.set("ambience", "rain", script::Scope::Work);
+    actions.push([&interpreter](OCGame& g) {
+        interpreter.dispatch.dispatch(g, script::tag::Se, ScanString(R"(<SE src="{ambience}" loop="ON" id="2">)"));
+    });
+    ASSERT_EQ(harness.nextResult(), 2);
+    ASSERT_TRUE(soundtest::settle(state->device));
+    EXPECT_EQ(state->device.channel(4).name(), "sound\\rain.*");
+    EXPECT_TRUE(state->device.channel(4).playing());
+    actions.push([&interpreter](OCGame&) { interpreter.seams.sound.stopSkippedSounds(); });
+    ASSERT_EQ(harness.nextResult(), 3);
+    EXPECT_FALSE(state->device.channel(4).hasBuffer());
+    EXPECT_TRUE(state->effects[2].name.empty());
 
     harness.app.destroyWindow(); // shut-down stops all sound
     EXPECT_FALSE(state->device.started());
