@@ -5,11 +5,9 @@
 #include "../systemDLL/sound/WavFixture.h"
 
 #include "frame/OCGame.h"
-#include "frame/Run.h"
 #include "runtime/RuntimeState.h"
 #include "script/TagTable.h"
 #include "sound/SoundCommands.h"
-#include "vn/Run.h"
 
 #include <gtest/gtest.h>
 
@@ -69,29 +67,24 @@ void writeSoundGame(const Scratch& s) {
     s.write("game/voice/v01.wav", wav(0.4));
 }
 
+// The expected lines stand in the trace in this order, whatever else comes between them.
+void expectInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected) {
+    auto at = trace.begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, trace.end(), line);
+        ASSERT_NE(at, trace.end()) << "missing or out of order: " << line;
+    }
+}
+
 } // namespace
 
 TEST(SoundRun, TagsReachTheChannelsAndTheTrace) {
     Scratch s;
     writeSoundGame(s);
-    s.write("acts.txt", "click\n");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(s.path() / "game");
-    const std::string autoplay = s.file("acts.txt");
-    const std::string tracePath = s.file("trace");
-    VnLaunch launch{};
-    launch.size = sizeof launch;
-    launch.version = VN_LAUNCH_VERSION;
-    launch.codePage = 936;
-    launch.headless = 1;
-    launch.autoplayPath = autoplay.c_str();
-    launch.tracePath = tracePath.c_str();
-    EXPECT_EQ(frame::runEngine(&launch, VN_SW_SHOWNORMAL, "sound run", attachSoundGame), 0);
-    std::filesystem::current_path(previous);
-    EXPECT_EQ(launch.exitStatus, 0) << launch.exitMessage;
-
-    const std::vector<std::string> trace = e2e::lines(e2e::readFile(tracePath));
-    // These lines in this order, whatever else comes between them.
+    const e2e::InProcessRun run = e2e::runHeadlessInProcess(s, "click\n", attachSoundGame);
+    EXPECT_EQ(run.launchResult, 0);
+    EXPECT_EQ(run.status, 0) << run.message;
+    const std::vector<std::string>& trace = run.trace;
     const std::vector<std::string> expected{
         "sound\t0\topen\tbgm\\\\bgm01.*",  "sound\t0\tplay\tbgm\\\\bgm01.*", "sound\t2\topen\tse\\\\door.wav",
         "sound\t2\tplay\tse\\\\door.wav",  "sound\t6\topen\tvoice\\\\v01.*", "sound\t6\tplay\tvoice\\\\v01.*",
@@ -99,11 +92,7 @@ TEST(SoundRun, TagsReachTheChannelsAndTheTrace) {
         "sound\t3\tplay\tse\\\\door.*",    "wait\twait",                     "sound\t0\tfadeout\tbgm\\\\bgm01.*",
         "end\tscript",
     };
-    auto at = trace.begin();
-    for (const std::string& line : expected) {
-        at = std::find(at, trace.end(), line);
-        ASSERT_NE(at, trace.end()) << "missing or out of order: " << line;
-    }
+    expectInOrder(trace, expected);
 }
 
 // vnplay with the engine library as it ships: the interpreter runs the script's tags, the
@@ -127,9 +116,5 @@ TEST(SoundRun, VnplayPlaysTheScriptsSoundTags) {
         "sound\t6\topen\tvoice\\\\v01.*",       "sound\t6\tplay\tvoice\\\\v01.*", "sound\t3\topen\tse\\\\door.*",
         "wait\twait",                          "sound\t0\tfadeout\tbgm\\\\bgm01.*", "end\tscript",
     };
-    auto at = trace.begin();
-    for (const std::string& line : expected) {
-        at = std::find(at, trace.end(), line);
-        ASSERT_NE(at, trace.end()) << "missing or out of order: " << line;
-    }
+    expectInOrder(trace, expected);
 }
