@@ -3,6 +3,8 @@
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
+#include "runtime/Attach.h"
+#include "sound/SoundCommands.h"
 #include "vn/Run.h"
 
 namespace {
@@ -11,7 +13,9 @@ namespace {
 // in the order they build on each other (resource, script, runtime, graphics, text,
 // sound, dialogs): one call each, defined in the subsystem's own files.
 void attachSubsystems(OCGame& game) {
+    runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    sound::attachSound(game);
 }
 
 } // namespace

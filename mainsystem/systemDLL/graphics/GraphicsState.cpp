@@ -2,6 +2,7 @@
 
 #include "frame/Settings.h"
 #include "graphics/PixelMode.h"
+#include "runtime/RuntimeState.h"
 
 namespace graphics {
 
@@ -41,6 +42,7 @@ void attachGraphics(OCGame& game) {
         g.screen.pausePresentation();
         g.screen.setActive(false);
     };
+    runtime::runtimeState(game).seams.scene.present = [&g] { g.screen.present(); };
 }
 
 } // namespace graphics

@@ -3,10 +3,8 @@
 #include "e2e/E2eSupport.h"
 
 #include "frame/OCGame.h"
-#include "frame/Run.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/MaskedPicture.h"
-#include "vn/Run.h"
 
 #include <png.h>
 
@@ -94,19 +92,9 @@ void attachLayeredGame(OCGame& game) {
 TEST(ScreenHeadless, TheScreenshotShowsTheLayersWhereTheyWereAdded) {
     e2e::Scratch s;
     s.writeGameText("game/game.ini", "[設定]\nname\t=\tlayers\ntitle\t=\t层\nstart\t=\tstart.txt\n");
-    s.write("acts.txt", "screenshot shot.png\nquit\n");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(s.path() / "game");
-    const std::string autoplay = s.file("acts.txt");
-    VnLaunch launch{};
-    launch.size = sizeof launch;
-    launch.version = VN_LAUNCH_VERSION;
-    launch.codePage = 936;
-    launch.headless = 1;
-    launch.autoplayPath = autoplay.c_str();
-    EXPECT_EQ(frame::runEngine(&launch, VN_SW_SHOWNORMAL, "title", attachLayeredGame), 0);
-    std::filesystem::current_path(previous);
-    EXPECT_EQ(launch.exitStatus, 0) << launch.exitMessage;
+    const e2e::InProcessRun run = e2e::runHeadlessInProcess(s, "screenshot shot.png\nquit\n", attachLayeredGame);
+    EXPECT_EQ(run.launchResult, 0);
+    EXPECT_EQ(run.status, 0) << run.message;
 
     const Shot shot = readPng(s.file("shot.png"));
     ASSERT_EQ(shot.width, 800);
