@@ -12,7 +12,7 @@
 // slots, and is held while composing. Every operation takes it itself; hold it across
 // several operations that must appear together, and while drawing into a picture that is
 // on a visible layer. The window is given the presented pixels after the Screen lock is
-// released, so the presentation thread never waits for a window.
+// released: other threads may change layers while it copies them.
 //
 // Tickers run on the presentation thread with the Screen lock held: they may call Screen
 // operations, and must take no other lock that a thread may hold while it waits for the
@@ -77,8 +77,8 @@ public:
     // ---- life (window thread)
     // Compose pictures of the back buffer's size, the events, the presentation thread; the
     // six ticker slots cleared; active, and the thread running. window may be null (nothing
-    // is shown). The back buffer (the window's, which it keeps its content) must outlive
-    // stop(); one of no size starts nothing.
+    // is shown). The back buffer (the window's surface, drawn into as it stands) must
+    // outlive stop(); one of no size starts nothing.
     void start(platform::PresentTarget* window, platform::Surface& backBuffer);
     // Stops the thread, empties the layer set and lets go of the window and back buffer.
     void stop();
