@@ -109,8 +109,8 @@ void MessageWindow::selectBox(int k) {
     m_current = k;
 }
 
-void MessageWindow::arrive(const ScanString& entry) {
-    m_host.recordText(entry);
+void MessageWindow::arrive(std::string_view entry) {
+    m_host.recordText(ScanString(entry));
     if (m_host.skippingWithoutDrawing())
         return;
     MessageBox& b = currentBox();
@@ -120,7 +120,7 @@ void MessageWindow::arrive(const ScanString& entry) {
         m_host.showFacesOf(m_current);
         b.show(Reveal::Wipe);
     }
-    b.text().addText(entry.view(), Waiting::ForPlayer);
+    b.text().addText(entry, Waiting::ForPlayer);
 }
 
 bool MessageWindow::hideVisibleBoxes(int except, Reveal reveal) {
@@ -244,7 +244,8 @@ bool MessageWindow::showSkipIndicator() {
     } else {
         TextArea& area = m_systemLine->text();
         area.clearPage();
-        area.addText(platform::fromUtf8(" スキップ中"), Waiting::No);
+        // Written while skipping, when every page wait passes at once.
+        area.addText(platform::fromUtf8(" スキップ中"), Waiting::Never);
         m_systemLine->show(Reveal::Later);
     }
     m_skipShown = true;

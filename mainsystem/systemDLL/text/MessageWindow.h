@@ -78,7 +78,7 @@ public:
     // A text piece or inline tag from the interpreter: recorded in the backlog, then,
     // unless skipping without drawing, laid out in the current box, which is shown first
     // (with its face) when hidden.
-    void arrive(const ScanString& entry);
+    void arrive(std::string_view entry);
 
     // The boxes as the scene and the player change them: visible boxes other than `except`
     // hidden (answers whether any was), every box hidden and cleared (CLEAR), one shown.

@@ -277,6 +277,10 @@ TextArea::Step TextArea::layoutChar(Source& source, size_t at, size_t length) {
             return Step::Stop;
     }
 
+    // A box of no size (no layout) shows nothing: it has no pages to fill and wait at.
+    if (m_picture.empty())
+        return place(code, w, h, nullptr);
+
     // At the start of a line a break gains nothing: the character goes here.
     const bool last = lastLine(h);
     const bool brk = m_x > 0 && breakBefore(source, at, code, w, last);
@@ -304,6 +308,10 @@ TextArea::Step TextArea::layoutChar(Source& source, size_t at, size_t length) {
         }
     }
 
+    return place(code, w, h, font);
+}
+
+TextArea::Step TextArea::place(uint32_t code, int32_t w, int32_t h, const platform::Font* font) {
     const uint16_t speed = playerSettings().MessageSpeed;
     const bool progressive = m_progressive && m_waiting == Waiting::ForPlayer && speed > 0 &&
                              !m_host.skipping();
@@ -353,13 +361,15 @@ void TextArea::pageEnd(WaitKind kind) {
         newLine();
         return;
     }
-    // A saved game taken during the wait knows the page is over.
-    m_newPagePending = true;
-    if (m_unpresented) {
-        m_host.presentDirect();
-        m_unpresented = false;
+    if (m_waiting == Waiting::ForPlayer) {
+        // A saved game taken during the wait knows the page is over.
+        m_newPagePending = true;
+        if (m_unpresented) {
+            m_host.presentDirect();
+            m_unpresented = false;
+        }
+        waitForPlayer(kind, -1);
     }
-    waitForPlayer(kind, -1);
     clearPage();
     if (!m_piece.empty())
         m_pageText = m_piece.substr(std::min(m_resume, m_piece.size()));

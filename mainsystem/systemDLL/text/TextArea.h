@@ -26,7 +26,11 @@ enum class AddResult {
     Full, // without waiting: the text would have overflowed the box, and laying out stopped
 };
 
-enum class Waiting { ForPlayer, No };
+enum class Waiting {
+    ForPlayer, // page ends and K wait for the player; characters may appear one by one
+    No,        // page ends only start a new line; a full page stops the text (Full)
+    Never,     // page ends clear the page and go on at once, as every wait does while skipping
+};
 
 // Why the area waits for the player: a K tag, or the end of a page.
 enum class WaitKind { Key, Page };
@@ -116,6 +120,8 @@ private:
 
     Step layoutText(Source& source);
     Step layoutChar(Source& source, size_t at, size_t length);
+    // Draws the character at the pen (none without a font) and moves the pen on.
+    Step place(uint32_t code, int32_t w, int32_t h, const platform::Font* font);
     Step applyTag(std::string_view tagText);
     void resumeAt(const Source& source, size_t at);
     // A page end: wait (or without waiting, only a new line), then a fresh page.

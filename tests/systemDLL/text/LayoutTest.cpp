@@ -208,10 +208,12 @@ TEST_F(Layout, TinyAreasDoNotLoop) {
     a.addText(cp("一二三"));
     EXPECT_EQ(host.count("wait"), 2);
     EXPECT_EQ(lines(a), (std::vector<std::string>{"三"}));
-    // A box of no size draws nothing, and is full after its first character.
+    // A box of no size shows nothing and has no pages to wait at.
     TextArea& none = area(0, 0);
     EXPECT_TRUE(none.picture().empty());
-    EXPECT_EQ(none.addText(cp("一二"), Waiting::No), AddResult::Full);
+    EXPECT_EQ(none.addText(cp("一二三四五六七八九十"), Waiting::No), AddResult::Done);
+    none.addText(cp("一二三四五六七八九十"));
+    EXPECT_EQ(host.count("wait"), 2);
 }
 
 // The rows and columns of a picture band with ink (mask set).

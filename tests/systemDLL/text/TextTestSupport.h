@@ -6,6 +6,7 @@
 #include "frame/Settings.h"
 #include "graphics/MaskedPicture.h"
 #include "platform/CodePage.h"
+#include "resource/ResourceStream.h"
 #include "resource/image/PictureLoader.h"
 #include "script/Attributes.h"
 #include "script/Variables.h"
@@ -46,6 +47,8 @@ protected:
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_folder);
         fontshim::testing::reset(m_folder.string());
+        // As after start-up: a missing picture is no question for the player.
+        resource::setMissingFilePrompt(false);
         PlayerSettings& s = playerSettings();
         m_saved = {s.Antialiasing, s.MessageSpeed, s.BackgroundTrans, s.terminologyExplanation};
         s.Antialiasing = 1;
