@@ -23,6 +23,10 @@ public:
     virtual ~MessageHost() = default;
 
     // ---- the Screen (its operations take the Screen's lock themselves)
+    // The Screen's lock, held while drawing into a picture that may be on a shown layer
+    // (the presentation thread composes under it). Recursive.
+    virtual void lockScreen() = 0;
+    virtual void unlockScreen() = 0;
     virtual void addLayer(int32_t id, graphics::Picture& picture, graphics::ColourKey key,
                           int32_t frames, bool visible) = 0;
     virtual void removeLayer(int32_t id) = 0;
@@ -65,6 +69,18 @@ public:
     virtual void showFacesOf(int32_t box) = 0;
     // A picture looked up as the layout files name it; false when nothing opened.
     virtual bool loadPicture(graphics::MaskedPicture& picture, std::string_view name) = 0;
+};
+
+// Holds the Screen's lock for a scope.
+class ScreenLock {
+public:
+    explicit ScreenLock(MessageHost& host) : m_host(host) { m_host.lockScreen(); }
+    ~ScreenLock() { m_host.unlockScreen(); }
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+
+private:
+    MessageHost& m_host;
 };
 
 } // namespace text

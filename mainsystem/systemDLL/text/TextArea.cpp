@@ -92,6 +92,7 @@ void TextArea::clearPage() {
     m_pageText.clear();
     m_placed.clear();
     if (!m_picture.empty()) {
+        ScreenLock lock(m_host);
         m_picture.fill(0);
         m_picture.mask().fill(0);
         m_host.invalidate({m_screenLeft, m_screenTop, m_screenLeft + m_picture.width(),
@@ -334,13 +335,18 @@ TextArea::Step TextArea::place(uint32_t code, int32_t w, int32_t h, const platfo
 void TextArea::drawPair(const platform::Font& font, int32_t x, int32_t y, uint32_t code,
                         bool present) {
     const Antialias aa = playerSettings().Antialiasing ? Antialias::On : Antialias::Off;
-    const DrawnChar shadow = drawChar(m_picture, font, x + 2, y + 2, code, ShadowColour, aa);
-    const DrawnChar shown = drawChar(m_picture, font, x, y, code, m_font.colour(), aa);
-    const platform::Rect dirty = shadow.dirty.united(shown.dirty);
-    if (!dirty.empty())
-        m_host.invalidate({dirty.left + m_screenLeft, dirty.top + m_screenTop,
-                           dirty.right + m_screenLeft, dirty.bottom + m_screenTop},
-                          false);
+    platform::Rect dirty;
+    {
+        ScreenLock lock(m_host);
+        const DrawnChar shadow = drawChar(m_picture, font, x + 2, y + 2, code, ShadowColour, aa);
+        const DrawnChar shown = drawChar(m_picture, font, x, y, code, m_font.colour(), aa);
+        dirty = shadow.dirty.united(shown.dirty);
+        if (!dirty.empty())
+            m_host.invalidate({dirty.left + m_screenLeft, dirty.top + m_screenTop,
+                               dirty.right + m_screenLeft, dirty.bottom + m_screenTop},
+                              false);
+    }
+    // Presenting hands pixels to the window: never with the Screen's lock held here.
     if (present)
         m_host.presentDirect();
     else if (!dirty.empty())

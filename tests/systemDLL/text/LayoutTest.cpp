@@ -286,6 +286,7 @@ TEST_F(Layout, DrawnCharactersReachTheScreenThroughTheDirtyRectangle) {
     EXPECT_LE(host.dirty.top, 400 + 12 + 2);
     EXPECT_GE(host.dirty.bottom, 400 + 12 + 24);
     EXPECT_GT(host.directPresents, 0); // shown at the end of the piece
+    EXPECT_EQ(host.locks, 0);          // drawing held the Screen lock and let it go
 }
 
 } // namespace

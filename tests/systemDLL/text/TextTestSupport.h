@@ -88,6 +88,8 @@ struct Layer {
 // The host: layers as records, every call written to a log, waits answered by the test.
 class RecordingHost : public text::MessageHost {
 public:
+    void lockScreen() override { ++locks; }
+    void unlockScreen() override { --locks; }
     void addLayer(int32_t id, graphics::Picture& picture, graphics::ColourKey key, int32_t frames,
                   bool visible) override {
         layers[id] = Layer{&picture, key, std::max(frames, 1), 0, 0, 0, visible, 100};
@@ -177,6 +179,7 @@ public:
     std::function<int32_t(int32_t)> onClickWait;
     platform::Rect dirty;
     int directPresents = 0;
+    int locks = 0; // held now
     bool skip = false;
     bool skipWithoutDrawing = false;
     script::Variables variables;
