@@ -63,4 +63,23 @@ ChoiceLayout readChoiceLayout(IniFile& file) {
     return c;
 }
 
+MessageLayouts readMessageLayoutFiles(std::string_view dataFolder, int32_t screenWidth,
+                                      int32_t screenHeight) {
+    MessageLayouts layouts;
+    IniFile textBox;
+    if (openGameSettingsFile(textBox, "TEXTBOX.INI", dataFolder))
+        layouts.boxes = readTextBoxLayouts(textBox);
+    IniFile terminology;
+    const bool found = openGameSettingsFile(terminology, "terminology.ini", dataFolder);
+    layouts.termBox = readTermBoxLayout(terminology, found, screenWidth, screenHeight);
+    return layouts;
+}
+
+ChoiceLayout readChoiceLayoutFile(std::string_view dataFolder) {
+    IniFile choice;
+    if (!openGameSettingsFile(choice, "CHOICE.INI", dataFolder))
+        return ChoiceLayout{};
+    return readChoiceLayout(choice);
+}
+
 } // namespace text

@@ -64,4 +64,13 @@ struct ChoiceLayout {
 
 ChoiceLayout readChoiceLayout(IniFile& file);
 
+// The files themselves, each looked for in the game folder and then in the data folder.
+struct MessageLayouts {
+    TextBoxLayouts boxes{};
+    BoxLayout termBox;
+};
+MessageLayouts readMessageLayoutFiles(std::string_view dataFolder, int32_t screenWidth,
+                                      int32_t screenHeight);
+ChoiceLayout readChoiceLayoutFile(std::string_view dataFolder);
+
 } // namespace text
