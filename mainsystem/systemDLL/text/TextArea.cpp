@@ -315,7 +315,7 @@ TextArea::Step TextArea::layoutChar(Source& source, size_t at, size_t length) {
 TextArea::Step TextArea::place(uint32_t code, int32_t w, int32_t h, const platform::Font* font) {
     const uint16_t speed = playerSettings().MessageSpeed;
     const bool progressive = m_progressive && m_waiting == Waiting::ForPlayer && speed > 0 &&
-                             !m_host.skipping();
+                             !m_picture.empty() && !m_host.skipping();
     if (font)
         drawPair(*font, m_x, m_y, code, progressive);
     m_placed.push_back({code, m_x, m_y, w, h});

@@ -212,8 +212,10 @@ TEST_F(Layout, TinyAreasDoNotLoop) {
     TextArea& none = area(0, 0);
     EXPECT_TRUE(none.picture().empty());
     EXPECT_EQ(none.addText(cp("一二三四五六七八九十"), Waiting::No), AddResult::Done);
+    playerSettings().MessageSpeed = 5;
     none.addText(cp("一二三四五六七八九十"));
     EXPECT_EQ(host.count("wait"), 2);
+    EXPECT_TRUE(host.pauses.empty()); // nothing to show character by character
 }
 
 // The rows and columns of a picture band with ink (mask set).
