@@ -11,7 +11,7 @@
 #include "platform/Font.h"
 #include "text/FontRecord.h"
 #include "text/GlyphDraw.h"
-#include "text/MessageHost.h"
+#include "text/NullMessageHost.h"
 #include "text/TextArea.h"
 
 #include <benchmark/benchmark.h>
@@ -89,45 +89,11 @@ BENCHMARK(BM_DrawGlyphAntialiased);
 BENCHMARK(BM_DrawGlyphBilevel);
 BENCHMARK(BM_DrawGlyphAntialiasedUncached);
 
-// A Screen that is not there and a player who never needs to click.
-class NullHost : public text::MessageHost {
-public:
-    void lockScreen() override {}
-    void unlockScreen() override {}
-    void addLayer(int32_t, graphics::Picture&, graphics::ColourKey, int32_t, bool) override {}
-    void removeLayer(int32_t) override {}
-    void moveLayer(int32_t, int32_t, int32_t) override {}
-    void showLayer(int32_t, bool) override {}
-    void hideLayer(int32_t, bool) override {}
-    void setLayerFrame(int32_t, int32_t, bool) override {}
-    void nextLayerFrame(int32_t, bool) override {}
-    void setLayerOpacity(int32_t, int32_t) override {}
-    void invalidate(const platform::Rect&, bool) override {}
-    void present() override {}
-    void presentDirect() override {}
-    void setTicker(int32_t, std::function<bool()>) override {}
-    void clearTicker(int32_t) override {}
-    int32_t screenWidth() const override { return 800; }
-    int32_t screenHeight() const override { return 600; }
-    void messageWipe(int32_t) override {}
-    int32_t clickWait(int32_t) override { return 0; }
-    bool pauseText(int32_t) override { return false; }
-    bool skipping() override { return false; }
-    bool skippingWithoutDrawing() override { return false; }
-    ScanString attribute(std::string_view, std::string_view, std::string_view d) override {
-        return ScanString(d);
-    }
-    ScanString variableValue(std::string_view) override { return {}; }
-    void recordText(const ScanString&) override {}
-    void showFacesOf(int32_t) override {}
-    bool loadPicture(graphics::MaskedPicture&, std::string_view) override { return false; }
-};
-
 void BM_LayOutPage(benchmark::State& state) {
     useDefaultFace();
     playerSettings().MessageSpeed = 0;
     playerSettings().Antialiasing = static_cast<uint32_t>(state.range(0));
-    NullHost host;
+    text::NullMessageHost host;
     text::TextArea area(host);
     // 30 characters a line, seven lines: a page holds the 200 characters.
     area.create(740, 300, 30, 300);
