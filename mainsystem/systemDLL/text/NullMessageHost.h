@@ -1,7 +1,9 @@
 #pragma once
 // A host with no Screen and a player who never needs to be waited for: every wait passes at
-// once, nothing is shown, no picture loads. For benchmarks and fuzzing, and as the base of
-// hosts that look at a few calls only.
+// once, nothing is shown, no picture loads; attributes are read by the runtime rule over
+// variables of its own. For benchmarks and fuzzing.
+#include "script/Attributes.h"
+#include "script/Variables.h"
 #include "text/MessageHost.h"
 
 namespace text {
@@ -30,14 +32,19 @@ public:
     bool pauseText(int32_t) override { return false; }
     bool skipping() override { return false; }
     bool skippingWithoutDrawing() override { return false; }
-    ScanString attribute(std::string_view, std::string_view,
+    ScanString attribute(std::string_view tagText, std::string_view name,
                          std::string_view defaultValue) override {
-        return ScanString(defaultValue);
+        return script::runtimeAttribute(tagText, name, variables, defaultValue);
     }
-    ScanString variableValue(std::string_view) override { return {}; }
+    ScanString variableValue(std::string_view name) override {
+        const script::Variable* v = variables.find(name);
+        return v ? v->value : ScanString();
+    }
     void recordText(const ScanString&) override {}
     void showFacesOf(int32_t) override {}
     bool loadPicture(graphics::MaskedPicture&, std::string_view) override { return false; }
+
+    script::Variables variables;
 };
 
 } // namespace text
