@@ -31,13 +31,13 @@ constexpr int32_t SkipPictureTop = 264;
 
 } // namespace
 
-CursorSpec parseCursor(std::string_view value) {
-    CursorSpec spec;
+CursorValue parseCursor(std::string_view value) {
+    CursorValue parsed;
     const size_t hash = value.find('#');
-    spec.picture = value.substr(0, hash);
+    parsed.picture = value.substr(0, hash);
     if (hash != std::string_view::npos)
-        spec.frames = std::max(1, textrules::numberFromText(value.substr(hash + 1)));
-    return spec;
+        parsed.frames = std::max(1, textrules::numberFromText(value.substr(hash + 1)));
+    return parsed;
 }
 
 MessageWindow::MessageWindow(MessageHost& host) : m_host(host) {
@@ -58,11 +58,11 @@ void MessageWindow::configure(const MessageSettings& settings) {
     m_settings = settings;
     const std::string_view names[2] = {settings.blink1.view(), settings.blink2.view()};
     for (size_t i = 0; i < 2; ++i) {
-        const CursorSpec spec = parseCursor(names[i]);
+        const CursorValue parsed = parseCursor(names[i]);
         Cursor& cursor = m_cursors[i];
         cursor.picture.release();
-        cursor.frames = spec.frames;
-        if (!spec.picture.empty() && !m_host.loadPicture(cursor.picture, spec.picture))
+        cursor.frames = parsed.frames;
+        if (!parsed.picture.empty() && !m_host.loadPicture(cursor.picture, parsed.picture))
             cursor.picture.release();
     }
 }

@@ -33,11 +33,11 @@ struct MessageSettings {
 
 // A wait-cursor value: the picture name before "#" and the frame count after it (1 when
 // there is no "#" or the count is below 1).
-struct CursorSpec {
+struct CursorValue {
     ScanString picture;
     int32_t frames = 1;
 };
-CursorSpec parseCursor(std::string_view value);
+CursorValue parseCursor(std::string_view value);
 
 inline constexpr int32_t TermFrameLayer = 390;
 inline constexpr int32_t TermTextLayer = 391;
