@@ -5,6 +5,7 @@
 #include "graphics/GraphicsState.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
+#include "text/TextState.h"
 #include "vn/Run.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    text::attachText(game);
     sound::attachSound(game);
 }
 
