@@ -7,6 +7,7 @@
 #include "graphics/GraphicsState.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
+#include "text/TextState.h"
 #include "vn/Run.h"
 
 namespace engine {
@@ -17,6 +18,7 @@ namespace engine {
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    text::attachText(game);
     sound::attachSound(game);
 }
 
