@@ -98,13 +98,17 @@ public:
     // A rectangle with rounded corners of radius r, its edge antialiased.
     void roundRect(float x0, float y0, float x1, float y1, float r, const Rgba& c) {
         for (int y = std::max(0, int(y0)); y < std::min(int(std::ceil(y1)), m_height); ++y)
+            for (int x = std::max(0, int(x0)); x < std::min(int(std::ceil(x1)), m_width); ++x)
+                blend(x, y, c, roundCoverage(x, y, x0, y0, x1, y1, r));
+    }
+
+    // The outline of a rounded rectangle, `width` pixels wide, leaving the inside as it is.
+    void roundRing(float x0, float y0, float x1, float y1, float r, float width, const Rgba& c) {
+        for (int y = std::max(0, int(y0)); y < std::min(int(std::ceil(y1)), m_height); ++y)
             for (int x = std::max(0, int(x0)); x < std::min(int(std::ceil(x1)), m_width); ++x) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                const float qx = std::max({x0 + r - px, px - (x1 - r), 0.0f});
-                const float qy = std::max({y0 + r - py, py - (y1 - r), 0.0f});
-                const float d = std::sqrt(qx * qx + qy * qy) - r;
-                const float edge = std::min({px - x0, x1 - px, py - y0, y1 - py});
-                blend(x, y, c, std::clamp(std::min(0.5f - d, edge), 0.0f, 1.0f));
+                const float outer = roundCoverage(x, y, x0, y0, x1, y1, r);
+                const float inner = roundCoverage(x, y, x0 + width, y0 + width, x1 - width, y1 - width, r - width);
+                blend(x, y, c, std::max(0.0f, outer - inner));
             }
     }
 
@@ -147,6 +151,16 @@ public:
     }
 
 private:
+    // How much of pixel (x, y) a rounded rectangle covers, its edge antialiased.
+    static float roundCoverage(int x, int y, float x0, float y0, float x1, float y1, float r) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float qx = std::max({x0 + r - px, px - (x1 - r), 0.0f});
+        const float qy = std::max({y0 + r - py, py - (y1 - r), 0.0f});
+        const float d = std::sqrt(qx * qx + qy * qy) - r;
+        const float edge = std::min({px - x0, x1 - px, py - y0, y1 - py});
+        return std::clamp(std::min(0.5f - d, edge + 0.5f), 0.0f, 1.0f);
+    }
+
     static bool contains(const std::vector<std::pair<float, float>>& p, float x, float y) {
         bool in = false;
         for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {

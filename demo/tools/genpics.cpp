@@ -295,8 +295,9 @@ Canvas lantern() {
 
 Canvas boxFrame(int width, int height, const Rgba& fill, const Rgba& border) {
     Canvas c(width, height);
-    c.roundRect(0, 0, float(width), float(height), 18, border);
-    c.roundRect(3, 3, float(width - 3), float(height - 3), 15, fill);
+    // A translucent inside within an opaque border.
+    c.roundRect(2, 2, float(width - 2), float(height - 2), 16, fill);
+    c.roundRing(0, 0, float(width), float(height), 18, 3, border);
     c.roundRect(10, 10, float(width - 10), float(height - 10), 10, rgb(255, 255, 255, 0.06f));
     // Two stars in the corners, the game's emblem.
     for (float x : {22.0f, float(width - 22)}) {
