@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "frame/OCGame.h"
 #include "frame/Run.h"
+#include "runtime/Attach.h"
 #include "vn/Run.h"
 
 namespace {
@@ -9,7 +10,9 @@ namespace {
 // Each subsystem that serves the frame's hooks or keeps state in the game attaches here,
 // in the order they build on each other (resource, script, runtime, graphics, text,
 // sound, dialogs): one call each, defined in the subsystem's own files.
-void attachSubsystems(OCGame&) {}
+void attachSubsystems(OCGame& game) {
+    runtime::attachRuntime(game);
+}
 
 } // namespace
 

@@ -160,7 +160,9 @@ void OCGameApplication::onDropFiles(const std::vector<std::string>& paths) {
             return;
         callHook(game.hooks.graphics.clearScene);
         game.slotToLoad = -1;
-        game.loadEvent.set();
+        // The script is handed over before the load request, so that the script thread
+        // serving the request finds it.
         callHook(game.hooks.runtime.loadScriptFile, ScanString(engineName));
+        game.loadEvent.set();
     });
 }

@@ -103,5 +103,5 @@ void OCGame::serveLoadRequest() {
     callHook(hooks.graphics.resumePresentation);
     if (slot != -1)
         callHook(hooks.text.revealMessageWindows);
-    report::emit("tag", {"0", platform::fromUtf8("\r\n--loadされました。--\r\n")});
+    report::emit("tag", {"0000", platform::fromUtf8("\r\n--loadされました。--\r\n")});
 }

@@ -1,0 +1,27 @@
+#include "runtime/Attach.h"
+
+#include "frame/OCGame.h"
+#include "runtime/ControlTags.h"
+#include "runtime/Interpreter.h"
+#include "runtime/RuntimeState.h"
+#include "script/TagTable.h"
+
+namespace runtime {
+
+void attachRuntime(OCGame& game) {
+    RuntimeState& rs = runtimeState(game);
+    RuntimeHooks& hooks = game.hooks.runtime;
+    hooks.startPlay = [&game](const ScanString& start) { startPlay(game, start); };
+    hooks.step = [&game] { return step(game); };
+    hooks.scriptLoaded = [&rs] { return rs.reader.loaded(); };
+    hooks.unloadScript = [&rs] { rs.reader.unload(); };
+    hooks.loadScriptFile = [&game](const ScanString& file) { loadScriptFile(game, file); };
+
+    rs.dispatch.set(script::tag::Calc, calcTag);
+    rs.dispatch.set(script::tag::Marker, markerTag);
+    rs.dispatch.set(script::tag::A, aTag);
+    // SOUND and IMG take their place in the script and do nothing; so does every code
+    // without a handler.
+}
+
+} // namespace runtime

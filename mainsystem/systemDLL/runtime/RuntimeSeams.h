@@ -1,0 +1,94 @@
+#pragma once
+// Where the interpreter and its click wait reach the subsystems built after it: the scene
+// and the screen, the message window, the choice items and the sound channels. Each
+// subsystem fills its group when it attaches to the game (after the runtime has attached);
+// an empty seam is skipped or answers as noted, which is how the game behaves while that
+// subsystem is absent. Every seam runs on the script thread unless noted.
+#include "frame/ScanString.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+class SelectionButton;
+class SelectionObject;
+
+namespace runtime {
+
+struct SceneSeams {
+    // Presents the dirty area of the screen to the window (also "refresh the screen").
+    std::function<void()> present;
+    // The blind wipe that reveals the dirty area when message boxes appear or disappear.
+    std::function<void(int32_t steps)> messageWipe;
+    // The game-state reset: load the skip indicator picture "data\skip.png".
+    std::function<void()> loadSkipIndicator;
+    // Ending skip mode: hide what shows the skip indicator (layers 902 and 903 when the
+    // picture is loaded).
+    std::function<void()> hideSkipIndicator;
+    // graphic(...) of expressions: whether the picture has been seen. Absent: every
+    // picture counts as unseen.
+    std::function<bool(std::string_view picture)> pictureSeen;
+};
+
+struct MessageSeams {
+    // The wait cursor of the current message box, and its ticker in slot 0 of the screen's
+    // ticker table (installed and removed under the screen's lock).
+    std::function<void()> showWaitCursor;
+    std::function<void()> hideWaitCursor;
+    std::function<void()> installCursorTicker;
+    std::function<void()> removeCursorTicker;
+    // Presents the current box's frame.
+    std::function<void()> presentBoxFrame;
+    // The term box (terminology.ini): cleared, the text written into it without waiting,
+    // and shown; hidden again.
+    std::function<void(const ScanString& text)> showTermText;
+    std::function<void()> hideTermBox;
+    // The term links of the current box.
+    std::function<void(bool enabled)> setLinksEnabled;
+    // The game-state reset: the message windows to style 0 and their default frames.
+    std::function<void()> resetMessageWindows;
+};
+
+// What a picked item asks for: a jump (kind 0) to href, a term explanation (kind 1) read
+// from href; the gallery uses other kinds.
+struct PickTarget {
+    int32_t kind = -1; // -1: not one of the game's items
+    ScanString href;
+};
+
+struct ChoiceSeams {
+    // Registers as buttons of the selection object every item of the game's item list
+    // that is shown and enabled, highlighting the one under the mouse cursor, then drops
+    // the empty entries of the list.
+    std::function<void(SelectionObject& selection)> registerButtons;
+    // The target of the button the player picked. Absent: no item has a target.
+    std::function<PickTarget(const SelectionButton& chosen)> targetOf;
+    // Presents the pending choices as a menu (waits for the pick, carries out its jump and
+    // clears the pending count). Absent: the pending choices are dropped.
+    std::function<void()> presentChoices;
+};
+
+struct SoundSeams {
+    // The stop-sounds flag at a step: stop voice slot 0 (channel 6) when it holds a sound,
+    // then stop the effect slots 0 to 3 (channels 2 to 5) at once, release them, forget
+    // their names and set their levels to 100.
+    std::function<void()> stopSkippedSounds;
+    // The end of a click wait: when voice slot 0 (channel 6) holds a sound, stop it at once.
+    std::function<void()> stopVoice;
+};
+
+struct RuntimeSeams {
+    SceneSeams scene;
+    MessageSeams message;
+    ChoiceSeams choices;
+    SoundSeams sound;
+};
+
+// Calls a seam when it is filled.
+template <typename... Args, typename... Call>
+void callSeam(const std::function<void(Args...)>& seam, Call&&... args) {
+    if (seam)
+        seam(std::forward<Call>(args)...);
+}
+
+} // namespace runtime
