@@ -57,8 +57,10 @@ void StepPacer::run(const StepRun& steps, const std::function<void(int32_t level
             }
         }
     }
-    render(steps.finalLevel);
-    ++tally.rendered;
+    if (steps.hasFinal) {
+        render(steps.finalLevel);
+        ++tally.rendered;
+    }
 }
 
 } // namespace graphics

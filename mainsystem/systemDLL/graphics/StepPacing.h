@@ -3,7 +3,8 @@
 // at the clock; each step is rendered unless the step before it was late, then the
 // deadline moves on by the step time. Before the deadline the thread waits for it; past it
 // the next step is marked late and skipped, so a slow machine drops steps instead of
-// stretching the effect. The final level is rendered after the loop, always.
+// stretching the effect. The final level is rendered after the loop, always (when the loop
+// has one).
 //
 // Every wait (and a look between late steps) watches three events of the script thread:
 // quit ends the game (exitException), load unwinds to the load (loadException), and

@@ -47,11 +47,12 @@ enum class Effect {
 Effect effectNamed(std::string_view name);
 
 // One paced loop: `levels` each rendered with `kind` and lasting stepMs, then `finalLevel`,
-// which is always rendered. kind -1: nothing to do.
+// which is always rendered (unless the loop has none). kind -1: nothing to do.
 struct StepRun {
     int32_t kind = -1;
     std::vector<int32_t> levels;
     int32_t finalLevel = 0;
+    bool hasFinal = true;
     uint32_t stepMs = 0;
 
     bool empty() const { return kind < 0; }
