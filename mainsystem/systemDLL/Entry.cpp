@@ -3,6 +3,7 @@
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "runtime/Attach.h"
+#include "sound/SoundCommands.h"
 #include "vn/Run.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 // sound, dialogs): one call each, defined in the subsystem's own files.
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
+    sound::attachSound(game);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // What the end-to-end tests share: a scratch folder, text files in the game's code page,
 // running vnplay as a player would, and reading a trace.
+#include "frame/Run.h"
 #include "platform/CodePage.h"
+#include "vn/Run.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,37 @@ inline Outcome runVnplay(const std::vector<std::string>& args, const std::string
     posix_spawn_file_actions_destroy(&actions);
     o.errors = readFile(errorFile);
     return o;
+}
+
+struct InProcessRun {
+    int launchResult = -1; // what run() answered (always 0)
+    int status = -1;       // the launch record's exit status
+    std::string message;
+    std::vector<std::string> trace;
+};
+
+// The engine in this process, headless, in the scratch's folder "game", with the autoplay
+// acts (written to acts.txt) and a trace; `attach` joins the subsystems to the game.
+inline InProcessRun runHeadlessInProcess(const Scratch& s, const std::string& acts, frame::AttachFunction attach) {
+    s.write("acts.txt", acts);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(s.path() / "game");
+    const std::string autoplay = s.file("acts.txt");
+    const std::string trace = s.file("trace");
+    VnLaunch launch{};
+    launch.size = sizeof launch;
+    launch.version = VN_LAUNCH_VERSION;
+    launch.codePage = 936;
+    launch.headless = 1;
+    launch.autoplayPath = autoplay.c_str();
+    launch.tracePath = trace.c_str();
+    InProcessRun run;
+    run.launchResult = frame::runEngine(&launch, VN_SW_SHOWNORMAL, "launcher title", attach);
+    std::filesystem::current_path(previous);
+    run.status = launch.exitStatus;
+    run.message = launch.exitMessage;
+    run.trace = lines(readFile(trace));
+    return run;
 }
 
 } // namespace e2e

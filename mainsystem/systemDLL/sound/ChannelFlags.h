@@ -19,6 +19,7 @@ inline constexpr uint32_t Random = 0x2;
 inline constexpr uint32_t ReleaseWhenDone = 0x4;
 inline constexpr uint32_t SignalVoice = 0x10;
 inline constexpr uint32_t SignalEffect = 0x20;
+inline constexpr uint32_t Spoken = 0x40;        // an effect slot's sound has a voice class
 inline constexpr uint32_t EffectMask = 0x1FF00; // the named effects; carried, not applied
 } // namespace play
 

@@ -256,10 +256,17 @@ bool SoundChannel::settled() const {
     return m_context.audio->threadBlocked(worker);
 }
 
+// Requests to a channel that holds no sound change nothing and are not reported.
 void SoundChannel::emitReport(const char* operation) {
     if (!report::active())
         return;
-    ScanString name = this->name();
+    ScanString name;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_buffer)
+            return;
+        name = m_name;
+    }
     report::emit("sound", {std::to_string(m_index), operation, name.view()});
 }
 

@@ -11,43 +11,14 @@
 #include <mutex>
 
 using namespace wavfixture;
+using soundtest::leftChannel;
 using soundtest::renderMs;
 using soundtest::settle;
+using soundtest::ReportLog;
+using soundtest::Reported;
 namespace play = sound::play;
 
 namespace {
-
-struct Reported {
-    std::string channel, op, name;
-    std::thread::id thread;
-};
-
-// Collects the engine's "sound" reports.
-class ReportLog {
-public:
-    ReportLog() {
-        m_handle = report::addSink([this](std::string_view kind, const std::vector<std::string>& fields) {
-            if (kind != "sound" || fields.size() != 3)
-                return;
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back({fields[0], fields[1], fields[2], std::this_thread::get_id()});
-        });
-    }
-    ~ReportLog() { report::removeSink(m_handle); }
-    std::vector<Reported> lines(const std::string& op = {}) {
-        std::lock_guard lock(m_mutex);
-        std::vector<Reported> out;
-        for (const Reported& r : m_lines)
-            if (op.empty() || r.op == op)
-                out.push_back(r);
-        return out;
-    }
-
-private:
-    int m_handle;
-    std::mutex m_mutex;
-    std::vector<Reported> m_lines;
-};
 
 // The largest magnitude of the left channel over [fromMs, toMs) of rendered output.
 int peak(const std::vector<int16_t>& out, uint32_t rate, int fromMs, int toMs) {
@@ -56,13 +27,6 @@ int peak(const std::vector<int16_t>& out, uint32_t rate, int fromMs, int toMs) {
     for (size_t i = from; i < to; ++i)
         best = std::max(best, std::abs(static_cast<int>(out[2 * i])));
     return best;
-}
-
-std::vector<int> leftChannel(const std::vector<int16_t>& out) {
-    std::vector<int> left;
-    for (size_t i = 0; i < out.size(); i += 2)
-        left.push_back(out[i]);
-    return left;
 }
 
 class SoundChannelTest : public ::testing::Test {

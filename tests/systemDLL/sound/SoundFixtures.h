@@ -2,6 +2,7 @@
 // What the sound tests share: Ogg files encoded at test time, a game folder to work in, a
 // stand-in window thread, and the manual clock's driving loop.
 #include "WavFixture.h"
+#include "frame/Report.h"
 #include "sound/SoundDevice.h"
 
 #include <condition_variable>
@@ -49,6 +50,59 @@ private:
     bool m_quit = false;
     std::thread m_thread;
 };
+
+// One "sound" report: channel, operation, name, and the thread that made it.
+struct Reported {
+    std::string channel, op, name;
+    std::thread::id thread;
+};
+
+// Collects the engine's "sound" reports while it lives.
+class ReportLog {
+public:
+    ReportLog() {
+        m_handle = report::addSink([this](std::string_view kind, const std::vector<std::string>& fields) {
+            if (kind != "sound" || fields.size() != 3)
+                return;
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back({fields[0], fields[1], fields[2], std::this_thread::get_id()});
+        });
+    }
+    ~ReportLog() { report::removeSink(m_handle); }
+    ReportLog(const ReportLog&) = delete;
+    ReportLog& operator=(const ReportLog&) = delete;
+    // The reports of one operation ("open", "play", ...), or all of them.
+    std::vector<Reported> lines(const std::string& op = {}) {
+        std::lock_guard lock(m_mutex);
+        std::vector<Reported> out;
+        for (const Reported& r : m_lines)
+            if (op.empty() || r.op == op)
+                out.push_back(r);
+        return out;
+    }
+
+private:
+    int m_handle;
+    std::mutex m_mutex;
+    std::vector<Reported> m_lines;
+};
+
+// 16-bit PCM whose every sample is `value`: which sound plays is readable from the output.
+inline std::vector<uint8_t> constantPcm(uint32_t frames, uint16_t channels, int16_t value) {
+    std::vector<uint8_t> pcm;
+    pcm.reserve(size_t(frames) * channels * 2);
+    for (uint32_t i = 0; i < frames * channels; ++i)
+        wavfixture::putLe(pcm, static_cast<uint16_t>(value), 2);
+    return pcm;
+}
+
+// The left channel of rendered stereo samples.
+inline std::vector<int> leftChannel(const std::vector<int16_t>& out) {
+    std::vector<int> left;
+    for (size_t i = 0; i < out.size(); i += 2)
+        left.push_back(out[i]);
+    return left;
+}
 
 // Waits until the window thread (if any) is idle and every worker waits with nothing to do.
 bool settle(sound::SoundDevice& device, TestWindowThread* window = nullptr);

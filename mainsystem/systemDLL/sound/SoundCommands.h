@@ -1,0 +1,41 @@
+#pragma once
+// What the rest of the engine asks of sound: the BGM, SE and VOICE tags, the stops the
+// interpreter makes when skipping and at the end of a click wait, the interface sounds of
+// buttons, and stopping every channel before a saved game is loaded. Every function does
+// nothing when the game has no sound state.
+#include "frame/ScanString.h"
+
+#include <string_view>
+
+class OCGame;
+
+namespace sound {
+
+class SoundState;
+
+// Fills the game's sound hooks, registers the tag handlers and makes the sound state.
+void attachSound(OCGame& game);
+
+// The tags (script thread). In skip mode SE and VOICE do nothing; BGM always runs.
+void bgmTag(OCGame& game, std::string_view entryText);
+void seTag(OCGame& game, std::string_view entryText);
+void voiceTag(OCGame& game, std::string_view entryText);
+void bgmCommand(SoundState& state, std::string_view entryText);
+void seCommand(SoundState& state, std::string_view entryText);
+void voiceCommand(SoundState& state, std::string_view entryText);
+
+// Voice slot 0 stopped at once when it holds a sound (the end of a click wait).
+void stopVoiceSlot0(OCGame& game);
+// Skip mode resumed after a choice: voice slot 0 stopped, the effect slots stopped at
+// once and released, their names forgotten and their levels back to 100.
+void stopVoiceAndEffectSlots(OCGame& game);
+// Every channel stopped at once (before a saved game is loaded); buffers are kept.
+void stopAllChannels(OCGame& game);
+
+// A button's hover or click sound on one of the channels 8 to 12; an empty name stops
+// and releases the channel it would have used.
+void playInterfaceSound(OCGame& game, std::string_view name);
+// Channels 8 to 12 stopped at once and released (choices shown, a game loaded).
+void stopInterfaceSounds(OCGame& game);
+
+} // namespace sound
