@@ -16,8 +16,24 @@ int32_t number(std::string_view tagText, std::string_view name, script::Variable
     return value.empty() ? otherwise : value.toNumber();
 }
 
-bool mirrored(std::string_view tagText, script::Variables& variables) {
-    return equalsNoCase(script::runtimeAttribute(tagText, "reverse", variables), "ON");
+PictureAttributes readPicture(std::string_view tagText, script::Variables& variables) {
+    PictureAttributes p;
+    p.x = number(tagText, "x", variables, 0);
+    p.y = number(tagText, "y", variables, 0);
+    p.zoom = number(tagText, "zoom", variables, 100);
+    p.zoomType = number(tagText, "zoomtype", variables, 0);
+    p.shade = number(tagText, "shade", variables, 0);
+    p.reverse = equalsNoCase(script::runtimeAttribute(tagText, "reverse", variables), "ON");
+    return p;
+}
+
+void assignPicture(PictureRecord& r, const PictureAttributes& p) {
+    r.x = p.x;
+    r.y = p.y;
+    r.zoom = p.zoom;
+    r.zoomType = p.zoomType;
+    r.shade = p.shade;
+    r.reverse = p.reverse;
 }
 
 } // namespace
@@ -33,12 +49,7 @@ bool modeRemoves(std::string_view mode) {
 BackgroundRequest readBackgroundAttributes(std::string_view tagText, script::Variables& variables) {
     BackgroundRequest r;
     r.src = script::runtimeAttribute(tagText, "src", variables);
-    r.x = number(tagText, "x", variables, 0);
-    r.y = number(tagText, "y", variables, 0);
-    r.zoom = number(tagText, "zoom", variables, 100);
-    r.zoomType = number(tagText, "zoomtype", variables, 0);
-    r.shade = number(tagText, "shade", variables, 0);
-    r.reverse = mirrored(tagText, variables);
+    r.picture = readPicture(tagText, variables);
     return r;
 }
 
@@ -50,12 +61,7 @@ BustupRequest readBustupAttributes(std::string_view tagText, script::Variables& 
     r.front = script::runtimeAttribute(tagText, "front", variables);
     r.mode = script::runtimeAttribute(tagText, "mode", variables, "ON");
     r.align = script::runtimeAttribute(tagText, "align", variables, DefaultPosition);
-    r.x = number(tagText, "x", variables, 0);
-    r.y = number(tagText, "y", variables, 0);
-    r.zoom = number(tagText, "zoom", variables, 100);
-    r.zoomType = number(tagText, "zoomtype", variables, 0);
-    r.shade = number(tagText, "shade", variables, 0);
-    r.reverse = mirrored(tagText, variables);
+    r.picture = readPicture(tagText, variables);
     // "effect" is read and has no effect.
     (void)script::runtimeAttribute(tagText, "effect", variables);
     return r;
@@ -67,24 +73,24 @@ LayerRequest readLayerAttributes(std::string_view tagText, script::Variables& va
     r.src = script::runtimeAttribute(tagText, "src", variables);
     r.mode = script::runtimeAttribute(tagText, "mode", variables, "ON");
     r.opacity = number(tagText, "transparent", variables, 100);
-    r.x = number(tagText, "x", variables, 0);
-    r.y = number(tagText, "y", variables, 0);
-    r.zoom = number(tagText, "zoom", variables, 100);
-    r.zoomType = number(tagText, "zoomtype", variables, 0);
-    r.shade = number(tagText, "shade", variables, 0);
-    r.reverse = mirrored(tagText, variables);
+    r.picture = readPicture(tagText, variables);
+    return r;
+}
+
+FaceRequest readFaceAttributes(std::string_view tagText, script::Variables& variables) {
+    FaceRequest r;
+    r.name = script::runtimeAttribute(tagText, "name", variables);
+    r.face = script::runtimeAttribute(tagText, "face", variables);
+    r.mode = script::runtimeAttribute(tagText, "mode", variables, "ON");
+    r.align = script::runtimeAttribute(tagText, "align", variables, DefaultPosition);
+    r.picture = readPicture(tagText, variables);
     return r;
 }
 
 void stageBackground(StagedScene& scene, const BackgroundRequest& request) {
     PictureRecord& b = scene.background;
     b.name = request.src;
-    b.x = request.x;
-    b.y = request.y;
-    b.zoom = request.zoom;
-    b.zoomType = request.zoomType;
-    b.shade = request.shade;
-    b.reverse = request.reverse;
+    assignPicture(b, request.picture);
     b.dirty = true;
 }
 
@@ -98,12 +104,7 @@ bool stageLayer(StagedScene& scene, const LayerRequest& request) {
     }
     r.name = request.src;
     r.opacity = request.opacity;
-    r.x = request.x;
-    r.y = request.y;
-    r.zoom = request.zoom;
-    r.zoomType = request.zoomType;
-    r.shade = request.shade;
-    r.reverse = request.reverse;
+    assignPicture(r, request.picture);
     r.dirty = true;
     return true;
 }
@@ -146,13 +147,13 @@ int stageBustup(StagedScene& scene, PositionTable& positions, const BustupReques
     s.composed = composed;
     s.present = true;
     s.dirty = true;
-    s.zoom = request.zoom;
-    s.zoomType = request.zoomType;
-    s.shade = request.shade;
-    s.reverse = request.reverse;
+    s.zoom = request.picture.zoom;
+    s.zoomType = request.picture.zoomType;
+    s.shade = request.picture.shade;
+    s.reverse = request.picture.reverse;
     if (!atDefault) {
-        s.x = offset.x + request.x;
-        s.y = offset.y + request.y;
+        s.x = offset.x + request.picture.x;
+        s.y = offset.y + request.picture.y;
     }
     return chosen;
 }

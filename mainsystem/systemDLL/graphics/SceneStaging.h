@@ -13,15 +13,21 @@ class Variables;
 
 namespace graphics {
 
-// The attributes of BACKGROUND, read.
-struct BackgroundRequest {
-    ScanString src;
+// What every picture tag says of its picture: position, zoom and its resampling, the blur
+// radius, the mirror flag ("ON" in any case mirrors).
+struct PictureAttributes {
     int32_t x = 0;
     int32_t y = 0;
     int32_t zoom = 100;
     int32_t zoomType = 0;
     int32_t shade = 0;
     bool reverse = false;
+};
+
+// The attributes of BACKGROUND, read.
+struct BackgroundRequest {
+    ScanString src;
+    PictureAttributes picture;
 };
 
 // The attributes of BUSTUP, read.
@@ -32,12 +38,7 @@ struct BustupRequest {
     ScanString front;
     ScanString mode = "ON";
     ScanString align = "default";
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t zoom = 100;
-    int32_t zoomType = 0;
-    int32_t shade = 0;
-    bool reverse = false;
+    PictureAttributes picture; // x and y add to the position's offset
 };
 
 // The attributes of GLASS and LAYER, read.
@@ -46,12 +47,16 @@ struct LayerRequest {
     ScanString src;
     ScanString mode = "ON";
     int32_t opacity = 100;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t zoom = 100;
-    int32_t zoomType = 0;
-    int32_t shade = 0;
-    bool reverse = false;
+    PictureAttributes picture;
+};
+
+// The attributes of FACE, read (zoom and its resampling do not apply).
+struct FaceRequest {
+    ScanString name;
+    ScanString face;
+    ScanString mode = "ON"; // "OFF" removes every face
+    ScanString align = "default";
+    PictureAttributes picture;
 };
 
 // "ON" and "TRUE", without case: the mode values that show.
@@ -60,10 +65,11 @@ bool modeShows(std::string_view mode);
 bool modeRemoves(std::string_view mode);
 
 // Reading the tags' attributes by the runtime rule. Numbers are decimal; an empty value
-// counts as missing. A mirror flag is set by "ON" in any case.
+// counts as missing.
 BackgroundRequest readBackgroundAttributes(std::string_view tagText, script::Variables& variables);
 BustupRequest readBustupAttributes(std::string_view tagText, script::Variables& variables);
 LayerRequest readLayerAttributes(std::string_view tagText, script::Variables& variables);
+FaceRequest readFaceAttributes(std::string_view tagText, script::Variables& variables);
 
 // BACKGROUND: the new background, dirty.
 void stageBackground(StagedScene& scene, const BackgroundRequest& request);

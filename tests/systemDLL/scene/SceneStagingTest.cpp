@@ -15,7 +15,7 @@ BustupRequest character(std::string_view name, std::string_view align = "default
     r.body = body;
     r.face = "f";
     r.align = align;
-    r.x = x;
+    r.picture.x = x;
     return r;
 }
 
@@ -59,7 +59,7 @@ TEST(StageBustup, AlignOmittedKeepsThePositionEvenWithXAndY) {
     EXPECT_EQ(scene.bustups[0].x, 205);
     EXPECT_EQ(scene.bustups[0].y, 10);
     BustupRequest again = character("HERO", "default", 300);
-    again.y = 99;
+    again.picture.y = 99;
     again.face = "angry";
     EXPECT_EQ(stageBustup(scene, positions, again), 0);
     EXPECT_EQ(scene.bustups[0].x, 205);
@@ -145,7 +145,7 @@ TEST(StageLayer, NumberRangeModeAndDefaults) {
     scene.layers[1].dirty = false;
     LayerRequest off;
     off.mode = "FALSE";
-    off.x = 50;
+    off.picture.x = 50;
     EXPECT_TRUE(stageLayer(scene, off));
     EXPECT_TRUE(scene.layers[1].name.empty());
     EXPECT_EQ(scene.layers[1].x, 0); // nothing else changes
@@ -156,21 +156,21 @@ TEST(TagAttributes, DefaultsCaseAndEmptyNumbers) {
     script::Variables vars;
     const BackgroundRequest plain = readBackgroundAttributes("<BACKGROUND src=\"bg01\">", vars);
     EXPECT_EQ(plain.src, "bg01");
-    EXPECT_EQ(plain.zoom, 100);
-    EXPECT_FALSE(plain.reverse);
+    EXPECT_EQ(plain.picture.zoom, 100);
+    EXPECT_FALSE(plain.picture.reverse);
 
     const BackgroundRequest odd =
         readBackgroundAttributes("<BACKGROUND src=\"bg01\" x=\"-30\" zoom=\"\" reverse=\"on\">", vars);
-    EXPECT_EQ(odd.x, -30);
-    EXPECT_EQ(odd.zoom, 100);
-    EXPECT_TRUE(odd.reverse);
+    EXPECT_EQ(odd.picture.x, -30);
+    EXPECT_EQ(odd.picture.zoom, 100);
+    EXPECT_TRUE(odd.picture.reverse);
 
     const LayerRequest layer =
         readLayerAttributes("<GLASS src=\"g\" transparent=\"40\" reverse=\"TRUE\">", vars);
     EXPECT_EQ(layer.num, 1);
     EXPECT_EQ(layer.opacity, 40);
     EXPECT_EQ(layer.mode, "ON");
-    EXPECT_FALSE(layer.reverse); // only "ON" mirrors
+    EXPECT_FALSE(layer.picture.reverse); // only "ON" mirrors
 
     vars.set("who", "hero", script::Scope::Work);
     const BustupRequest b = readBustupAttributes("<BUSTUP name=\"{who}\" face=\"f\" effect=\"x\">", vars);
