@@ -233,6 +233,8 @@ void resample(const Picture& source, Picture& target, int32_t zoom, int32_t zoom
 void boxBlur(Picture& picture, int32_t radius) {
     if (radius < 1 || picture.empty())
         return;
+    // A square wider than the picture covers all of it: the same as one just as wide.
+    radius = std::min(radius, std::max(picture.width(), picture.height()));
     if (picture.bits() == 24 || picture.bits() == 8)
         blurPlane(picture, radius, picture.bits() / 8);
 }

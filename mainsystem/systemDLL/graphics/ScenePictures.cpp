@@ -72,6 +72,13 @@ void drawPart(MaskedPicture& onto, const PictureSource& source, std::string_view
     drawOver(part, onto, 0, 0, 0, 0, part.width(), part.height(), ColourKey::none(), 100);
 }
 
+// Positions far beyond any screen are all the same to the player; keeping them within
+// 2^24 keeps every sum the compositor forms with them (right = left + width) in range.
+int32_t onScreenScale(int64_t v) {
+    constexpr int64_t limit = int64_t{1} << 24;
+    return static_cast<int32_t>(std::clamp(v, -limit, limit));
+}
+
 ScanString inFolder(std::string_view character, std::string_view part) {
     ScanString name(character);
     name.append('\\');
@@ -144,7 +151,7 @@ void buildPictureRecord(PictureRecord& record, const PictureSource& source, bool
 
 LayerPosition pictureRecordPlacement(const PictureRecord& record, bool background) {
     const bool moved = background ? record.zoom == 100 : record.zoom <= 100;
-    return moved ? LayerPosition{record.x, record.y} : LayerPosition{};
+    return moved ? LayerPosition{onScreenScale(record.x), onScreenScale(record.y)} : LayerPosition{};
 }
 
 void buildBustup(BustupSlot& slot, const PictureSource& source) {
@@ -176,15 +183,16 @@ void buildBustup(BustupSlot& slot, const PictureSource& source) {
 }
 
 LayerPosition bustupPlacement(const BustupSlot& slot, int32_t screenHeight) {
-    const int32_t w = slot.picture.width();
-    const int32_t h = slot.picture.height();
-    LayerPosition p;
-    p.left = slot.x - w / 2;
+    const int64_t w = slot.picture.width();
+    const int64_t h = slot.picture.height();
+    const int64_t x = slot.x;
+    const int64_t y = slot.y;
+    int64_t top;
     if (slot.composed)
-        p.top = slot.zoom == 100 ? slot.y : std::max(slot.y, 0);
+        top = slot.zoom == 100 ? y : std::max<int64_t>(y, 0);
     else
-        p.top = slot.zoom == 100 ? screenHeight - h + slot.y : screenHeight - h - slot.y;
-    return p;
+        top = slot.zoom == 100 ? screenHeight - h + y : screenHeight - h - y;
+    return LayerPosition{onScreenScale(x - w / 2), onScreenScale(top)};
 }
 
 void buildFace(FaceSlot& slot, const PictureSource& source) {

@@ -11,6 +11,10 @@ using resource::ResourceStream;
 void writeI32(ResourceStream& s, int32_t v) { s.writeU32(static_cast<uint32_t>(v)); }
 int32_t readI32(ResourceStream& s) { return static_cast<int32_t>(s.readU32()); }
 
+// The stored position of pictures is negated; the most negative value stays itself, as
+// two's complement has it, instead of overflowing.
+int32_t negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
+
 // The common tail of every record.
 struct Tail {
     int32_t x = 0;
@@ -102,14 +106,15 @@ int32_t pictureLayerId(int n) {
 
 void writePictureRecord(ResourceStream& stream, const PictureRecord& r, uint32_t version) {
     stream.writeCountedString(r.name);
-    writeTail(stream, {-r.x, -r.y, r.zoom, r.zoomType, r.shade, r.opacity, r.reverse}, version);
+    writeTail(stream, {negated(r.x), negated(r.y), r.zoom, r.zoomType, r.shade, r.opacity, r.reverse},
+              version);
 }
 
 void readPictureRecord(ResourceStream& stream, PictureRecord& r, uint32_t version) {
     r.name = stream.readCountedString();
     const Tail t = readTail(stream, version);
-    r.x = -t.x;
-    r.y = -t.y;
+    r.x = negated(t.x);
+    r.y = negated(t.y);
     r.zoom = t.zoom;
     r.zoomType = t.zoomType;
     r.shade = t.shade;
