@@ -7,6 +7,7 @@
 // Arguments: screen (0 = 800 x 600, 1 = 1920 x 1080), and for layers the rule and the mode
 // (0 = MMXUsed on with the best vector kernels, AVX2 or SSE2; 1 = MMXUsed on with the
 // portable kernels; 2 = MMXUsed off; 3 = as 0 but SSE2 only).
+#include "BesideMemcpy.h"
 #include "graphics/LayerDraw.h"
 #include "graphics/MaskedPicture.h"
 #include "graphics/PixelOps.h"
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -24,10 +24,9 @@ using namespace graphics;
 
 namespace {
 
-struct ScreenSize {
-    int32_t width, height;
-};
-constexpr ScreenSize Sizes[] = {{800, 600}, {1920, 1080}};
+using benchsupport::besideMemcpy;
+using benchsupport::ScreenSize;
+using benchsupport::Sizes;
 
 constexpr PixelMode Modes[] = {
     {PixelRules::Mmx, KernelPath::Simd},
@@ -141,38 +140,6 @@ void build(Layer& l, Rule rule, ScreenSize size) {
         l.source.key = ColourKey::of(KeyValue);
     if (rule == PaletteNoMask)
         l.source.key = ColourKey::of(0);
-}
-
-// Each iteration copies one frame of the given size a few times and then runs op as often,
-// timing both. Alternating in short bursts keeps each in its own warm cache (as the
-// standalone memcpy benchmark is) while both see the same load on a busy machine, so the
-// ratio x_memcpy holds; the time shown is one op's.
-template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int Burst = 4;
-    const size_t bytes = static_cast<size_t>(strideFor(size.width, 24)) * size.height;
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-    double copySeconds = 0, opSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < Burst; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        const auto copied = Clock::now();
-        for (int i = 0; i < Burst; ++i) {
-            op();
-            benchmark::ClobberMemory();
-        }
-        const auto done = Clock::now();
-        copySeconds += std::chrono::duration<double>(copied - start).count() / Burst;
-        const double seconds = std::chrono::duration<double>(done - copied).count() / Burst;
-        opSeconds += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["memcpy_us"] = copySeconds / n * 1e6;
-    state.counters["x_memcpy"] = opSeconds / copySeconds;
 }
 
 void frameMemcpy(benchmark::State& state) {

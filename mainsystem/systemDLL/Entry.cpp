@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "frame/OCGame.h"
 #include "frame/Run.h"
+#include "graphics/GraphicsState.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
 #include "vn/Run.h"
@@ -13,6 +14,7 @@ namespace {
 // sound, dialogs): one call each, defined in the subsystem's own files.
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
+    graphics::attachGraphics(game);
     sound::attachSound(game);
 }
 

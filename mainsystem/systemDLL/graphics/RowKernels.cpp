@@ -32,6 +32,21 @@ void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_
     }
 }
 
+void blendDLevelsFull(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels) {
+    for (size_t x = 0; x < pixels; ++x, dst += 3, src += 3) {
+        const int32_t a = levels[x];
+        if (a == 0)
+            continue;
+        if (a == 255) {
+            std::memcpy(dst, src, 3);
+            continue;
+        }
+        dst[0] = blendD(dst[0], src[0], a);
+        dst[1] = blendD(dst[1], src[1], a);
+        dst[2] = blendD(dst[2], src[2], a);
+    }
+}
+
 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
               uint32_t opacity, uint32_t key) {
     for (size_t x = 0; x < pixels; ++x, src += 3) {
@@ -138,6 +153,11 @@ void blendCConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level,
 void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels,
                   KernelPath path) {
     VN_DISPATCH_AVX2(blendDLevels, dst, src, levels, pixels);
+}
+
+void blendDLevelsFull(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels,
+                      KernelPath path) {
+    VN_DISPATCH_SSE2(blendDLevelsFull, dst, src, levels, pixels);
 }
 
 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,

@@ -21,6 +21,9 @@ void blendCConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level,
 // D at each pixel's own level (level 0 leaves the pixel as it is).
 void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels,
                   KernelPath path);
+// The same, but level 255 copies the pixel exactly (it blends at a full 256).
+void blendDLevelsFull(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels,
+                      KernelPath path);
 // The levels of a run of 24-bit pixels: (mask[i] * opacity) >> 8, or the opacity without
 // a mask, and 0 where the pixel (B | G << 8 | R << 16) equals key.
 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
@@ -52,6 +55,7 @@ namespace scalar {
 void blendDConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level);
 void blendCConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level);
 void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels);
+void blendDLevelsFull(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels);
 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
               uint32_t opacity, uint32_t key);
 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity);
@@ -67,6 +71,7 @@ namespace sse2 {
 void blendDConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level);
 void blendCConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level);
 void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels);
+void blendDLevelsFull(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels);
 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
               uint32_t opacity, uint32_t key);
 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity);

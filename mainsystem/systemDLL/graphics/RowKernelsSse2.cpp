@@ -87,21 +87,43 @@ void blendCConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level)
     scalar::blendCConst(dst + i, src + i, bytes - i, level);
 }
 
-void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels) {
+namespace {
+
+// D at each pixel's level; with Full, level 255 becomes 256, at which D gives the source.
+template <bool Full>
+void blendLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(255);
     size_t x = 0;
     for (; x + 16 <= pixels; x += 16, dst += 48, src += 48) {
         const __m128i l = load(levels + x);
         // Runs of transparent pixels are common (around every character): leave them alone.
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) == 0xFFFF)
             continue;
-        const __m128i w0 = _mm_unpacklo_epi8(l, zero);
-        const __m128i w1 = _mm_unpackhi_epi8(l, zero);
+        __m128i w0 = _mm_unpacklo_epi8(l, zero);
+        __m128i w1 = _mm_unpackhi_epi8(l, zero);
+        if constexpr (Full) {
+            w0 = _mm_sub_epi16(w0, _mm_cmpeq_epi16(w0, top));
+            w1 = _mm_sub_epi16(w1, _mm_cmpeq_epi16(w1, top));
+        }
         store(dst, blendBytes(load(src), load(dst), spread0(w0), spread1(w0)));
         store(dst + 16, blendBytes(load(src + 16), load(dst + 16), spread2(w0), spread0(w1)));
         store(dst + 32, blendBytes(load(src + 32), load(dst + 32), spread1(w1), spread2(w1)));
     }
-    scalar::blendDLevels(dst, src, levels + x, pixels - x);
+    if constexpr (Full)
+        scalar::blendDLevelsFull(dst, src, levels + x, pixels - x);
+    else
+        scalar::blendDLevels(dst, src, levels + x, pixels - x);
+}
+
+} // namespace
+
+void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels) {
+    blendLevels<false>(dst, src, levels, pixels);
+}
+
+void blendDLevelsFull(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels) {
+    blendLevels<true>(dst, src, levels, pixels);
 }
 
 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity) {

@@ -1,0 +1,312 @@
+#include "graphics/ScreenSteps.h"
+
+#include "graphics/Blend.h"
+#include "graphics/PixelOps.h"
+#include "graphics/RowKernels.h"
+#include "graphics/StepKernels.h"
+#include "graphics/Tables.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace graphics {
+
+namespace {
+
+int64_t wrap(int64_t value, int64_t size) {
+    const int64_t r = value % size;
+    return r < 0 ? r + size : r;
+}
+
+stepkernels::SourcePicture sourceOf(const Picture& p) {
+    return {p.pixels(), p.stride(), p.height(), static_cast<int32_t>(p.imageBytes())};
+}
+
+// The first i >= 0 at which n0 + i * step changes sign (from negative to not, or back), or
+// `count` when it does not within count values.
+int32_t signChange(int64_t n0, int64_t step, int32_t count) {
+    if (step == 0)
+        return count;
+    int64_t i;
+    if (n0 < 0 && step > 0)
+        i = (-n0 + step - 1) / step; // first value >= 0
+    else if (n0 >= 0 && step < 0)
+        i = n0 / -step + 1; // first value < 0
+    else
+        return count;
+    return static_cast<int32_t>(std::min<int64_t>(i, count));
+}
+
+void copyAll(const Picture& from, Picture& to) {
+    blit(from, to, 0, 0, 0, 0, from.width(), from.height(), 255);
+}
+
+void fade(int32_t level, const StepPictures& p, KernelPath path) {
+    // 0 and 256 (and anything outside) leave back as it is.
+    if (level <= 0 || level > 255)
+        return;
+    blit(p.current, p.back, 0, 0, 0, 0, p.current.width(), p.current.height(), level,
+         PixelMode{PixelRules::Mmx, path});
+}
+
+void rule(int32_t level, const Picture* rulePicture, const StepPictures& p, KernelPath path) {
+    if (!rulePicture || rulePicture->empty())
+        return;
+    const int bits = rulePicture->bits();
+    if (bits != 8 && bits != 24)
+        return;
+    const int32_t width = std::min(p.current.width(), rulePicture->width());
+    const int32_t height = std::min(p.current.height(), rulePicture->height());
+    if (width <= 0 || height <= 0)
+        return;
+    const int64_t wide = int64_t{4} * level;
+    const auto fourLevel = static_cast<int32_t>(std::clamp<int64_t>(wide, -1024, 2048));
+    std::vector<uint8_t> values(bits == 24 ? static_cast<size_t>(width) : 0);
+    std::vector<uint8_t> levels(static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* r = rulePicture->row(y);
+        if (bits == 24) {
+            for (int32_t x = 0; x < width; ++x)
+                values[static_cast<size_t>(x)] = r[3 * x];
+            r = values.data();
+        }
+        stepkernels::ruleLevels(levels.data(), r, static_cast<size_t>(width), fourLevel, path);
+        kernels::blendDLevelsFull(p.back.row(y), p.current.row(y), levels.data(),
+                                  static_cast<size_t>(width), path);
+    }
+}
+
+void rotateAndZoom(int32_t angle, const StepPictures& p, KernelPath path) {
+    if (angle == 0) {
+        copyAll(p.current, p.back);
+        return;
+    }
+    // Angles outside 1..360 are taken modulo 360 (360 itself stays: it draws nothing).
+    const int32_t b = static_cast<int32_t>(wrap(int64_t{angle} - 1, 360)) + 1;
+    const int32_t c = sineTable[b + 90 > 360 ? b - 270 : b + 90] / 4;
+    const int32_t s = sineTable[b] / 4;
+    int64_t e = int64_t{c} * (c - s);
+    if (e == 0)
+        return;
+    // Target (x, y) takes current (u, v): u = trunc((x c + y s) 256 / e) and
+    // v = trunc((y c - x s) 256 / e), both wrapped into the screen. With a positive divisor
+    // truncation is the floor for numerators >= 0 and the floor of n + e - 1 below 0, so each
+    // row splits where a numerator changes sign and every piece walks floors.
+    const int64_t sign = e < 0 ? -1 : 1;
+    e *= sign;
+    const int32_t width = p.current.width();
+    const int32_t height = p.current.height();
+    const stepkernels::SourcePicture from = sourceOf(p.current);
+    // Per row: the source columns (as byte offsets, 3 u) and rows, then the copy.
+    std::vector<int32_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        const int64_t u0 = sign * int64_t{y} * s * 256, uStep = sign * int64_t{c} * 256;
+        const int64_t v0 = sign * int64_t{y} * c * 256, vStep = -sign * int64_t{s} * 256;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int64_t n0 = pass == 0 ? u0 : v0, step = pass == 0 ? uStep : vStep;
+            const int32_t cut = signChange(n0, step, width);
+            int32_t x = 0;
+            for (int32_t end : {cut, width}) {
+                if (end <= x)
+                    continue;
+                const int64_t n = n0 + x * step;
+                const int64_t start = n < 0 ? n + e - 1 : n;
+                int32_t* out = (pass == 0 ? columns : rows).data() + x;
+                stepkernels::floorWalk(out, static_cast<size_t>(end - x), start, step, e,
+                                       pass == 0 ? width : height, pass == 0 ? 3 : 1, path);
+                x = end;
+            }
+        }
+        stepkernels::gatherPixels(p.back.row(y), from, {columns.data(), rows.data()},
+                                  static_cast<size_t>(width));
+    }
+}
+
+void solid(int32_t level, const Picture* picture, const StepPictures& p, KernelPath path) {
+    if (!picture || picture->empty() || picture->bits() != 8)
+        return;
+    const int32_t l = std::min(level, 256);
+    if (l <= 0)
+        return; // level 0 changes nothing
+    const int32_t width = std::min(p.back.width(), picture->width());
+    const int32_t height = std::min(p.back.height(), picture->height());
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<uint8_t> colours(3 * static_cast<size_t>(width) + 1);
+    const RgbQuad* palette = picture->palette();
+    const uint8_t* expanded = nullptr; // the index row the colours were made from
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* indices = picture->row(y);
+        // The pictures used here are of one colour: most rows repeat the one before.
+        if (!expanded || std::memcmp(indices, expanded, static_cast<size_t>(width)) != 0) {
+            for (int32_t x = 0; x < width; ++x)
+                std::memcpy(&colours[3 * static_cast<size_t>(x)], &palette[indices[x]], 3);
+            expanded = indices;
+        }
+        stepkernels::towardColour(p.back.row(y), colours.data(), 3 * static_cast<size_t>(width),
+                                  static_cast<uint32_t>(l), path);
+    }
+}
+
+void blind(int32_t level, const StepPictures& p) {
+    if (level < 0)
+        return; // level / 7 rounded down is negative: no row qualifies
+    const int32_t through = level / 7;
+    const size_t bytes = static_cast<size_t>(p.current.width()) * 3;
+    for (int32_t y = 0; y < p.current.height(); ++y) {
+        if (y % 7 <= through)
+            std::memcpy(p.back.row(y), p.current.row(y), bytes);
+    }
+}
+
+// row shifted left by `shift` pixels (right when negative), black where nothing is left.
+void shiftedRow(uint8_t* out, const uint8_t* row, int32_t width, int32_t shift) {
+    const int64_t from = std::clamp<int64_t>(shift, -int64_t{width}, width);
+    const auto s = static_cast<int32_t>(from);
+    const int32_t kept = width - (s < 0 ? -s : s);
+    if (s >= 0) {
+        std::memcpy(out, row + 3 * static_cast<size_t>(s), 3 * static_cast<size_t>(kept));
+        std::memset(out + 3 * static_cast<size_t>(kept), 0, 3 * static_cast<size_t>(width - kept));
+    } else {
+        std::memset(out, 0, 3 * static_cast<size_t>(-s));
+        std::memcpy(out + 3 * static_cast<size_t>(-s), row, 3 * static_cast<size_t>(kept));
+    }
+}
+
+void raster(int32_t level, int32_t phaseStep, const StepPictures& p, KernelPath path) {
+    if (level < 0 || level >= 256)
+        return;
+    const int32_t width = p.current.width();
+    const size_t bytes = 3 * static_cast<size_t>(width);
+    std::vector<uint8_t> shiftedCurrent(bytes);
+    for (int32_t y = 0; y < p.current.height(); ++y) {
+        const int32_t g = sineTable[static_cast<size_t>(wrap(int64_t{y} * phaseStep, 360))];
+        const int32_t previousShift = (level * g) >> 10;
+        const int32_t currentShift = (g * (256 - level)) >> 10;
+        uint8_t* out = p.back.row(y);
+        shiftedRow(out, p.previous.row(y), width, previousShift);
+        shiftedRow(shiftedCurrent.data(), p.current.row(y), width, currentShift);
+        kernels::blendDConst(out, shiftedCurrent.data(), bytes, static_cast<uint32_t>(level), path);
+    }
+}
+
+// One row of the swirl: across[k] = dy m / 100 and down[k] = k m / 100 for k = |dx|, with m
+// of the distance k + |dy| + 1. Int is wide enough for the products; in 64 bits the results
+// are clamped to twice the screen (a source beyond is off the screen either way), so that the
+// sums with the coordinates cannot overflow.
+template <typename Int>
+void swirlTurns(int32_t* across, int32_t* down, size_t count, int32_t dy, const int64_t* turn,
+                int32_t width, int32_t height) {
+    const Int ady = dy < 0 ? -dy : dy;
+    for (size_t k = 0; k < count; ++k) {
+        const auto m = static_cast<Int>(turn[static_cast<Int>(k) + ady + 1]);
+        const Int a = dy * m / 100;
+        const Int d = static_cast<Int>(k) * m / 100;
+        if constexpr (sizeof(Int) > 4) {
+            across[k] = static_cast<int32_t>(std::clamp<Int>(a, -2 * Int{width}, 2 * Int{width}));
+            down[k] = static_cast<int32_t>(std::clamp<Int>(d, -2 * Int{height}, 2 * Int{height}));
+        } else {
+            across[k] = a;
+            down[k] = d;
+        }
+    }
+}
+
+void swirl(int32_t level, const StepPictures& p, KernelPath path) {
+    const int32_t a = std::clamp(level, 0, 256);
+    if (a == 0) {
+        copyAll(p.current, p.back);
+        return;
+    }
+    const int32_t width = p.current.width();
+    const int32_t height = p.current.height();
+    const int32_t cx = width / 2;
+    const int32_t cy = height / 2;
+    const int64_t half = a / 2;
+    // m depends on the distance |dx| + |dy| + 1 only: one division per distance, not per pixel.
+    const int32_t right = width - 1 - cx; // |dx| runs to cx on the left, to this on the right
+    const int32_t farthest = std::max(cx, right) + std::max(cy, height - 1 - cy) + 1;
+    std::vector<int64_t> turn(static_cast<size_t>(farthest) + 1);
+    for (int32_t d = 1; d <= farthest; ++d)
+        turn[static_cast<size_t>(d)] = half + int64_t{height} * half / d;
+    // 32 bits hold every product for the screen sizes in use; 64 otherwise.
+    const bool narrow = turn[1] * (farthest + 1) < INT32_MAX / 4;
+    // Along a row, k = |dx|: the source is (x + across[k], y - down[k]) right of the centre and
+    // (x + across[k], y + down[k]) left of it, truncation being symmetric about zero. Rows
+    // cy + t and cy - t share the turns, across with the opposite sign. Laid out by column
+    // (the left half mirrored), one kernel makes the sources of a whole row.
+    const size_t ks = static_cast<size_t>(std::max(cx, right)) + 1;
+    std::vector<int32_t> across(ks), down(ks);
+    std::vector<int32_t> acrossAt(static_cast<size_t>(width)), downAt(static_cast<size_t>(width));
+    std::vector<int32_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(width));
+    const stepkernels::SourcePicture from = sourceOf(p.current);
+    const int32_t reach = std::max(cy, height - 1 - cy);
+    for (int32_t t = 0; t <= reach; ++t) {
+        if (narrow)
+            swirlTurns<int32_t>(across.data(), down.data(), ks, t, turn.data(), width, height);
+        else
+            swirlTurns<int64_t>(across.data(), down.data(), ks, t, turn.data(), width, height);
+        for (int32_t x = 0; x < width; ++x) {
+            const auto k = static_cast<size_t>(x < cx ? cx - x : x - cx);
+            acrossAt[static_cast<size_t>(x)] = across[k];
+            downAt[static_cast<size_t>(x)] = x < cx ? down[k] : -down[k];
+        }
+        for (const int32_t flip : {1, -1}) {
+            const int32_t y = cy + flip * t;
+            if ((flip < 0 && t == 0) || y < 0 || y >= height)
+                continue;
+            stepkernels::swirlSources(columns.data(), rows.data(), acrossAt.data(), downAt.data(),
+                                      static_cast<size_t>(width), 0, y, flip, width, height, path);
+            stepkernels::gatherPixels(p.back.row(y), from, {columns.data(), rows.data()},
+                                      static_cast<size_t>(width));
+        }
+    }
+}
+
+bool usable(const StepPictures& p) {
+    const Picture* all[] = {&p.current, &p.previous, &p.back};
+    for (const Picture* q : all) {
+        if (q->empty() || q->bits() != 24 || q->width() != p.back.width() ||
+            q->height() != p.back.height())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void renderStep(int32_t kind, int32_t level, const Picture* picture, int32_t parameter,
+                const StepPictures& pictures, KernelPath path) {
+    if (!usable(pictures))
+        return;
+    switch (kind) {
+    case step::Fade:
+        fade(level, pictures, path);
+        break;
+    case step::Rule:
+        rule(level, picture, pictures, path);
+        break;
+    case step::RotateZoom:
+        rotateAndZoom(level, pictures, path);
+        break;
+    case step::Solid:
+        solid(level, picture, pictures, path);
+        break;
+    case step::Blind:
+        blind(level, pictures);
+        break;
+    case step::Raster:
+        raster(level, parameter, pictures, path);
+        break;
+    case step::Swirl:
+        swirl(level, pictures, path);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace graphics
