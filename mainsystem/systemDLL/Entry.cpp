@@ -3,6 +3,7 @@
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/SceneTags.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
 #include "vn/Run.h"
@@ -15,6 +16,7 @@ namespace {
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    graphics::attachScene(game);
     sound::attachSound(game);
 }
 

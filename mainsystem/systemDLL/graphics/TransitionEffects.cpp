@@ -1,21 +1,12 @@
 #include "graphics/TransitionEffects.h"
 
+#include "graphics/ScreenSteps.h"
+
 #include <algorithm>
 
 namespace graphics {
 
 namespace {
-
-// The step kinds of the Screen's renderers.
-namespace step {
-constexpr int32_t Fade = 0;
-constexpr int32_t Rule = 1;
-constexpr int32_t RotateZoom = 2;
-constexpr int32_t Solid = 3;
-constexpr int32_t Blind = 4;
-constexpr int32_t Raster = 5;
-constexpr int32_t Swirl = 6;
-} // namespace step
 
 // The transform's turn, whatever the caller's top level: up to 46 degrees and back.
 constexpr int32_t TransformAngle = 46;
