@@ -3,6 +3,7 @@
 // waits are read back at chosen pixels. The pictures are made here by the engine's own
 // PNG writer.
 #include "e2e/E2eSupport.h"
+#include "e2e/ScreenshotSupport.h"
 
 #include "frame/OCGame.h"
 #include "graphics/GraphicsState.h"
@@ -14,46 +15,15 @@
 #include "runtime/RuntimeState.h"
 #include "script/TagTable.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <iostream>
 
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
-
-struct Shot {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    Rgb at(int32_t x, int32_t y) const {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Shot readPng(const std::string& path) {
-    Shot s;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return s;
-    image.format = PNG_FORMAT_RGB;
-    s.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr))
-        return {};
-    s.width = static_cast<int32_t>(image.width);
-    s.height = static_cast<int32_t>(image.height);
-    return s;
-}
+using e2e::Rgb;
+using e2e::Shot;
+using e2e::readPng;
 
 // A picture of one colour (Windows colour value), fully covered when masked.
 void writeSolid(const std::string& path, int32_t w, int32_t h, uint32_t colour, bool masked = false) {
