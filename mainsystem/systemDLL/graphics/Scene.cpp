@@ -201,6 +201,8 @@ void applyScene(OCGame& game) {
     GraphicsState& g = graphicsState(game);
     Screen& screen = g.screen;
     StagedScene& scene = g.scene.staged;
+    if (g.scene.clearRequested.exchange(false))
+        clearScene(game);
     const PictureSource source = scenePictureSource(game);
 
     bool cursorsVisible = false;

@@ -2,7 +2,8 @@
 // The staged scene turned into screen layers, and the operations other parts of the game
 // call on it. All of it runs on the script thread.
 //
-//   applyScene    rebuilds what changed: background (id 0), bust-ups packed from slot 0
+//   applyScene    first a clear another thread asked for (SceneState::clearRequested),
+//                 then rebuilds what changed: background (id 0), bust-ups packed from slot 0
 //                 (ids 2-6), picture layers 0-4 (ids 1, 8, 9, 10, 11), faces (60-100)
 //   clearScene    what CLEAR does: everything staged emptied, the screen changes at the
 //                 next apply

@@ -5,6 +5,8 @@
 #include "graphics/SceneRecords.h"
 #include "graphics/SeenPictures.h"
 
+#include <atomic>
+
 namespace graphics {
 
 struct SceneState {
@@ -12,6 +14,9 @@ struct SceneState {
     PositionTable positions; // ALIGN.INI: where bust-ups stand
     FaceTable faces;         // FACE.INI: where faces sit, and their message boxes
     SeenPictures seen;
+    // A clear asked for by another thread (a script file dropped on the window): the staged
+    // records belong to the script thread, which clears them at its next apply.
+    std::atomic<bool> clearRequested{false};
 };
 
 } // namespace graphics

@@ -66,7 +66,9 @@ void attachScene(OCGame& game) {
 
     GraphicsHooks& hooks = game.hooks.graphics;
     hooks.readLayoutFiles = [](OCGame& g) { readSceneLayoutFiles(g); };
-    hooks.clearScene = [&game] { clearScene(game); };
+    // Called on the window thread: the script thread clears at its next apply, which the
+    // load request that follows the drop brings.
+    hooks.clearScene = [&game] { graphicsState(game).scene.clearRequested = true; };
     hooks.transition = [&game](const char* effect, const char* time) {
         transition(game, effect ? effect : "", time ? time : "", "");
     };

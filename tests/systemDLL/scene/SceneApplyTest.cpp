@@ -167,9 +167,13 @@ TEST_F(SceneApply, TheFrameHooksClearAndTransition) {
     ASSERT_TRUE(game.hooks.graphics.transition);
     game.hooks.graphics.transition("", "");
     EXPECT_EQ(shown(1, 1), 0x0000FFu);
+    // The frame asks on the window thread; the clear happens at the next apply.
     ASSERT_TRUE(game.hooks.graphics.clearScene);
     game.hooks.graphics.clearScene();
+    EXPECT_EQ(staged().background.name.view(), "#0000FF");
+    game.hooks.graphics.transition("", "");
     EXPECT_TRUE(staged().background.name.empty());
+    EXPECT_EQ(shown(1, 1), 0u);
     reports.take();
     resetScene(game);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"reset"}));

@@ -4,6 +4,7 @@
 #include "SceneGameSupport.h"
 
 #include "frame/OCException.h"
+#include "graphics/Scene.h"
 #include "graphics/Transition.h"
 
 #include <charconv>
@@ -173,4 +174,19 @@ TEST_F(TransitionRun, TheMessageWipeRevealsWithTheBlind) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].effect, "message");
     EXPECT_EQ(r[1].effect, "");
+}
+
+TEST_F(TransitionRun, TheTwoHalvesForScreensThatDrawBetweenThem) {
+    TransitionPicture held;
+    transitionOut(game, "WhiteOut", 256, 16, 0, held);
+    EXPECT_EQ(shown(0, 0), 0xFFFFFFu); // ends on the white screen
+    EXPECT_EQ(shown(79, 59), 0xFFFFFFu);
+    EXPECT_TRUE(held.present());
+    stageRed();
+    applyScene(game);
+    EXPECT_EQ(shown(40, 30), 0xFFFFFFu); // nothing shown until the second half
+    transitionIn(game, "fade", 256, 16, 0, held, "");
+    EXPECT_EQ(shown(40, 30), 0xFF0000u);
+    EXPECT_FALSE(held.present());
+    EXPECT_TRUE(ran().empty()); // the callers report what their screens do
 }
