@@ -6,6 +6,7 @@
 #include "graphics/SceneTags.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
+#include "text/TextState.h"
 #include "vn/Run.h"
 
 namespace {
@@ -17,6 +18,7 @@ void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
     graphics::attachScene(game);
+    text::attachText(game);
     sound::attachSound(game);
 }
 

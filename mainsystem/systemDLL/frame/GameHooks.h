@@ -17,6 +17,9 @@
 class OCGame;
 
 struct GraphicsHooks {
+    // Text arriving in a hidden message box (script): the face tied to the box is shown
+    // with it (the message wipe that follows reveals both).
+    std::function<void(int32_t box)> showFacesOfBox;
     // Start-up (window): the display device for the window; may throw OCErrorException.
     std::function<void()> createDisplayDevice;
     // Shut-down (window), also when start-up failed half way.

@@ -294,6 +294,27 @@ void placeFace(OCGame& game, const FaceRequest& request) {
     s.dirty = false;
 }
 
+bool hideFaces(OCGame& game) {
+    GraphicsState& g = graphicsState(game);
+    bool any = false;
+    for (const FaceSlot& s : g.scene.staged.faces) {
+        const ScreenLayer* l = s.screenId >= 0 ? g.screen.findLayer(s.screenId) : nullptr;
+        if (l && l->visible) {
+            any = true;
+            g.screen.hideLayer(s.screenId);
+        }
+    }
+    return any;
+}
+
+void showFacesOfBox(OCGame& game, int32_t box) {
+    GraphicsState& g = graphicsState(game);
+    for (const FaceSlot& s : g.scene.staged.faces) {
+        if (s.box == box && s.screenId >= 0)
+            g.screen.showLayer(s.screenId);
+    }
+}
+
 bool pictureSeen(OCGame& game, std::string_view name) {
     return graphicsState(game).scene.seen.contains(name);
 }

@@ -39,6 +39,12 @@ void resetScene(OCGame& game);
 // are hidden. Hidden boxes are revealed by the message wipe.
 void placeFace(OCGame& game, const FaceRequest& request);
 
+// The face pictures go and come with their message boxes: hidden with every box before a
+// transition (answers whether any was visible), shown again with box b when text arrives
+// in it. Neither presents: the message wipe that follows reveals them.
+bool hideFaces(OCGame& game);
+void showFacesOfBox(OCGame& game, int32_t box);
+
 // graphic(...) of expressions: whether the picture (as written in the script, folder part
 // of the character included: "hero\\smile") has been seen.
 bool pictureSeen(OCGame& game, std::string_view name);

@@ -65,6 +65,7 @@ void attachScene(OCGame& game) {
     rs.seams.scene.pictureSeen = [&game](std::string_view name) { return pictureSeen(game, name); };
 
     GraphicsHooks& hooks = game.hooks.graphics;
+    hooks.showFacesOfBox = [&game](int32_t box) { showFacesOfBox(game, box); };
     hooks.readLayoutFiles = [](OCGame& g) { readSceneLayoutFiles(g); };
     // Called on the window thread: the script thread clears at its next apply, which the
     // load request that follows the drop brings.

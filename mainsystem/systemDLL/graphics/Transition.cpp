@@ -135,7 +135,8 @@ int32_t rasterPhaseOf(std::string_view option) {
 
 void transition(OCGame& game, std::string_view effect, std::string_view time,
                 std::string_view option) {
-    if (callHook(game.hooks.text.hideMessageBoxes, false))
+    const bool boxesHidden = callHook(game.hooks.text.hideMessageBoxes, false);
+    if (hideFaces(game) || boxesHidden)
         messageWipe(game, 16);
     if (skippingWithoutDrawing(game)) {
         recordStagedPicturesSeen(graphicsState(game).scene.staged, scenePictureSource(game));

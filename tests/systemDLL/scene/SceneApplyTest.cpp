@@ -178,3 +178,19 @@ TEST_F(SceneApply, TheFrameHooksClearAndTransition) {
     resetScene(game);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"reset"}));
 }
+
+TEST_F(SceneApply, FacesLeaveWithTheBoxesAtAWipeAndComeBackWithTheirBox) {
+    std::ofstream("FACE.INI") << "[ALIGN0]\r\nalignname=low\r\nLeft=4\r\nTop=40\r\nmessage=3\r\n";
+    readSceneLayoutFiles(game);
+    writeSolidPng("cg\\ann_smile.png", 8, 8, 0xFFFF00);
+    tag(tag::Face, R"(<FACE name="ann" face="smile" align="low">)");
+    ASSERT_NE(layer(60), nullptr);
+    EXPECT_TRUE(layer(60)->visible);
+    wipe();
+    EXPECT_FALSE(layer(60)->visible);
+    ASSERT_TRUE(game.hooks.graphics.showFacesOfBox);
+    game.hooks.graphics.showFacesOfBox(0);
+    EXPECT_FALSE(layer(60)->visible);
+    game.hooks.graphics.showFacesOfBox(3);
+    EXPECT_TRUE(layer(60)->visible);
+}
