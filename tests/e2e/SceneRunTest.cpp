@@ -1,5 +1,5 @@
 // The scene in a headless run: a script of backgrounds, a character, a glass layer and
-// WIPEs of three effects, with a click wait after each; the screenshots taken in those
+// WIPEs of three effects, with a click wait before the first and after each; the screenshots taken in those
 // waits are read back at chosen pixels. The pictures are made here by the engine's own
 // PNG writer.
 #include "e2e/E2eSupport.h"
@@ -59,7 +59,7 @@ TEST(SceneRun, WipesShowBackgroundsCharactersAndGlass) {
     s.writeGameText("game/ALIGN.INI", "[ALIGN0]\nalignname\t=\tcentre\nalignX\t=\t400\nalignY\t=\t200\n");
     // The default times for the fade and the spiral: the full 1600 ms, 128 steps of 12 ms.
     s.writeGameText("game/script/start.txt",
-                    "<BACKGROUND src=\"sky\">\n<WIPE effect=\"fade\">\n<K>\n"
+                    "<BACKGROUND src=\"sky\">\n<K>\n<WIPE effect=\"fade\">\n<K>\n"
                     "<BUSTUP name=\"ann\" body=\"body\" face=\"smile\" align=\"centre\">\n"
                     "<GLASS src=\"#0000FF\" x=\"700\" transparent=\"50\">\n"
                     "<WIPE effect=\"SPIRAL\">\n<K>\n"
@@ -75,7 +75,10 @@ TEST(SceneRun, WipesShowBackgroundsCharactersAndGlass) {
     }
     const e2e::InProcessRun run = e2e::runHeadlessInProcess(
         s,
-        "sleep 2500\nscreenshot one.png\nclick\n"
+        // The first click comes once the engine has started, so that each sleep begins
+        // with its WIPE: the transitions are waits for the player too, and a screenshot
+        // must not land in one.
+        "click\nsleep 2500\nscreenshot one.png\nclick\n"
         "sleep 4500\nscreenshot two.png\nclick\n"
         "sleep 1500\nscreenshot three.png\nquit\n",
         attachScene);
