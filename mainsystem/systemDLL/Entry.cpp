@@ -3,6 +3,7 @@
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/SceneTags.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
 #include "text/TextState.h"
@@ -16,6 +17,7 @@ namespace {
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    graphics::attachScene(game);
     text::attachText(game);
     sound::attachSound(game);
 }
