@@ -5,6 +5,7 @@
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/SceneTags.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
 #include "text/TextState.h"
@@ -18,6 +19,7 @@ namespace engine {
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    graphics::attachScene(game);
     text::attachText(game);
     sound::attachSound(game);
 }
