@@ -144,10 +144,15 @@ Canvas room() {
     c.verticalGradient(430, H, rgb(150, 96, 60), rgb(104, 64, 40));
     for (int x = 0; x < W; x += 80)
         c.rect(x, 430, x + 2, H, rgb(90, 56, 34));
-    // The window shows the evening sky.
+    // The window shows the rainy night.
     c.rect(430, 70, 730, 330, rgb(120, 90, 60));
     Canvas sky(276, 236);
-    sky.verticalGradient(0, 236, rgb(250, 160, 90), rgb(120, 90, 170));
+    sky.verticalGradient(0, 236, rgb(20, 26, 64), rgb(62, 50, 104));
+    Random drops(3);
+    for (int i = 0; i < 60; ++i) {
+        const float x = drops.unit() * 290, y = drops.unit() * 236;
+        sky.line(x, y, x - 5, y + 14, 1.2f, rgb(170, 190, 240, 0.6f));
+    }
     c.draw(sky, 442, 82);
     c.rect(576, 82, 584, 318, rgb(120, 90, 60));
     c.rect(442, 196, 718, 204, rgb(120, 90, 60));
@@ -164,7 +169,7 @@ Canvas room() {
 // ---- characters --------------------------------------------------------------------------
 
 constexpr int CharW = 320;
-constexpr int CharH = 520;
+constexpr int CharH = 580;
 
 // 小雪: a composed character: a body without a face, face parts and a ribbon drawn over it.
 Canvas xueBody() {
@@ -197,8 +202,8 @@ Canvas xueFace(bool smile, bool sad) {
     }
     if (sad) {
         c.line(148, 192, 172, 192, 3, mouth);
-        c.line(120, 122, 142, 128, 3, rgb(40, 44, 80));
-        c.line(178, 128, 200, 122, 3, rgb(40, 44, 80));
+        c.line(120, 128, 142, 122, 3, rgb(40, 44, 80)); // brows raised at the middle
+        c.line(178, 122, 200, 128, 3, rgb(40, 44, 80));
     } else if (smile) {
         c.line(148, 186, 160, 194, 3, mouth);
         c.line(160, 194, 172, 186, 3, mouth);
@@ -254,10 +259,22 @@ Canvas xueFacePortrait(bool smile) {
     whole.draw(xueRibbon(), 0, 0);
     Canvas c(150, 150);
     c.ellipse(75, 75, 72, 72, rgb(255, 255, 255, 0.9f));
+    // The head and shoulders (200 x 200 around the face) scaled down to 150 x 150, each
+    // pixel the average of 4 x 4 samples.
     Canvas crop(150, 150);
+    const float scale = 200.0f / 150.0f;
     for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 150; ++x)
-            crop.at(x, y) = whole.at(x + 85, y + 50);
+        for (int x = 0; x < 150; ++x) {
+            Rgba sum{0, 0, 0, 0};
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const int u = std::clamp(int(60 + (x + (sx + 0.5f) / 4) * scale), 0, CharW - 1);
+                    const int v = std::clamp(int(40 + (y + (sy + 0.5f) / 4) * scale), 0, CharH - 1);
+                    const Rgba& p = whole.at(u, v);
+                    sum.r += p.r * p.a, sum.g += p.g * p.a, sum.b += p.b * p.a, sum.a += p.a;
+                }
+            crop.at(x, y) = sum.a > 0 ? Rgba{sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / 16} : Rgba{0, 0, 0, 0};
+        }
     // Only what lies inside the backing's circle.
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 150; ++x) {
@@ -283,7 +300,7 @@ Canvas rain() {
 
 Canvas lantern() {
     Canvas c(240, 240);
-    c.ellipse(120, 120, 110, 110, rgb(255, 200, 120, 0.35f), 70);
+    c.ellipse(120, 120, 62, 62, rgb(255, 200, 120, 0.35f), 54); // the glow fades out inside the picture
     c.ellipse(120, 120, 36, 44, rgb(255, 170, 80));
     c.ellipse(120, 110, 18, 22, rgb(255, 240, 190));
     c.rect(108, 70, 132, 78, rgb(90, 40, 30));

@@ -23,6 +23,12 @@ inline int countNear(const QImage& image, QRect r, QColor colour, int tolerance)
     return n;
 }
 
+// Whether two colours differ by at most `tolerance` in every channel.
+inline bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
 inline std::string describe(QColor c) {
     std::ostringstream o;
     o << "(" << c.red() << ", " << c.green() << ", " << c.blue() << ")";
