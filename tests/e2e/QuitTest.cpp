@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -168,6 +169,7 @@ TEST_P(QuitAt, RunReturnsWithinOneSecondOfTheClose) {
     ASSERT_NE(closedAt, Clock::time_point{}) << "the run ended before the point was reached: " << run.message
                                              << "\n" << e2e::join(run.trace);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - closedAt).count();
+    std::printf("closed at %s: run() returned %lld ms later\n", point.name, static_cast<long long>(ms));
     EXPECT_LT(ms, 1000) << "run() returned " << ms << " ms after the window was closed";
     EXPECT_EQ(run.status, 0) << run.message;
     ASSERT_FALSE(run.trace.empty());
