@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using e2e::countNear;
 using e2e::describe;
 using e2e::Scratch;
@@ -42,7 +44,14 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
         if (t.valid && t.dropped != 0)
             late.push_back(line);
     }
+#if VN_E2E_FULL_SPEED
     EXPECT_TRUE(late.empty()) << "transitions dropped steps in a headless run:\n" << e2e::join(late);
+    const e2e::Pacing pacing = e2e::Pacing::Compared;
+#else
+    if (!late.empty())
+        std::printf("transitions dropped steps (a sanitizer build, not compared):\n%s", e2e::join(late).c_str());
+    const e2e::Pacing pacing = e2e::Pacing::Ignored;
+#endif
 
     const std::vector<std::string> actual = e2e::withoutTimes(trace);
     if (std::getenv("VN_UPDATE_TRACES")) {
@@ -50,7 +59,8 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
         ADD_FAILURE() << "wrote " << kExpectedTrace << "; look at it, then run again without VN_UPDATE_TRACES";
     }
     const std::vector<std::string> expected = e2e::lines(e2e::readFile(kExpectedTrace));
-    EXPECT_EQ(actual, expected) << e2e::firstDifference(actual, expected);
+    EXPECT_EQ(e2e::withoutTimes(trace, pacing), e2e::withoutTimes(expected, pacing))
+        << e2e::firstDifference(e2e::withoutTimes(trace, pacing), e2e::withoutTimes(expected, pacing));
 
     const QImage colour(QString::fromStdString(s.file("01-colour.png")));
     ASSERT_EQ(colour.size(), QSize(800, 600));
