@@ -121,7 +121,7 @@ void rotateAndZoom(int32_t angle, const StepPictures& p, KernelPath path) {
             x = end;
         }
         stepkernels::gatherPixels(p.back.row(y), p.current.pixels(), bytes, offsets.data(),
-                                  static_cast<size_t>(width));
+                                  static_cast<size_t>(width), path);
     }
 }
 
@@ -193,33 +193,6 @@ void raster(int32_t level, int32_t phaseStep, const StepPictures& p, KernelPath 
     }
 }
 
-// The turns of one pair of swirled rows, cy + t and cy - t, in the byte offsets the
-// kernel takes. Every distance k = |dx| gives across = t m / 100 and down = k m / 100, with
-// m of the distance k + t + 1 (truncation is symmetric about zero, so the signs follow dx
-// and dy). across goes to both columns cx - k and cx + k as 3 across; down as down stride,
-// negated right of the centre. Int is wide enough for the products. Values are clamped to
-// the screen: a source a whole screen away is off it either way, and the offsets then fit
-// 32 bits.
-template <typename Int>
-void swirlTurns(int32_t* across, int32_t* down, int32_t t, const int64_t* turn, int32_t width,
-                int32_t height, int32_t stride) {
-    const int32_t cx = width / 2;
-    const int32_t reach = std::max(cx, width - 1 - cx);
-    for (int32_t k = 0; k <= reach; ++k) {
-        const auto m = static_cast<Int>(turn[k + t + 1]);
-        const auto a = static_cast<int32_t>(std::min<Int>(Int{t} * m / 100, width));
-        const auto d = static_cast<int32_t>(std::min<Int>(Int{k} * m / 100, height));
-        if (cx + k < width) {
-            across[cx + k] = 3 * a;
-            down[cx + k] = -d * stride;
-        }
-        if (k > 0 && cx - k >= 0) {
-            across[cx - k] = 3 * a;
-            down[cx - k] = d * stride;
-        }
-    }
-}
-
 void swirl(int32_t level, const StepPictures& p, KernelPath path) {
     const int32_t a = std::clamp(level, 0, 256);
     if (a == 0) {
@@ -242,15 +215,22 @@ void swirl(int32_t level, const StepPictures& p, KernelPath path) {
         turn[static_cast<size_t>(d)] = half + int64_t{height} * half / d;
     // 32 bits hold every product for the screen sizes in use; 64 otherwise.
     const bool narrow = turn[1] * (farthest + 1) < INT32_MAX / 4;
+    std::vector<int32_t> narrowTurn(narrow ? turn.size() : 0);
+    std::copy(turn.begin(), turn.begin() + static_cast<ptrdiff_t>(narrowTurn.size()),
+              narrowTurn.begin());
+    const stepkernels::SwirlGeometry geometry{width, height, p.current.stride(), cx};
     const int32_t stride = p.current.stride();
     const size_t bytes = p.current.imageBytes();
     std::vector<int32_t> across(static_cast<size_t>(width)), down(static_cast<size_t>(width));
     std::vector<int32_t> offsets(static_cast<size_t>(width));
     for (int32_t t = 0; t <= reach; ++t) {
+        // Every column's turn as byte offsets: across t m / 100 columns, down |dx| m / 100
+        // rows, m of the distance |dx| + t + 1, both clamped to the screen (a source a whole
+        // screen away is off it either way, and the offsets then fit 32 bits).
         if (narrow)
-            swirlTurns<int32_t>(across.data(), down.data(), t, turn.data(), width, height, stride);
+            stepkernels::swirlTurns(across.data(), down.data(), narrowTurn.data(), t, geometry, path);
         else
-            swirlTurns<int64_t>(across.data(), down.data(), t, turn.data(), width, height, stride);
+            stepkernels::swirlTurnsWide(across.data(), down.data(), turn.data(), t, geometry);
         // Rows cy + t and cy - t share the turns, across with the opposite sign.
         for (const int32_t flip : {1, -1}) {
             const int32_t y = cy + flip * t;
@@ -261,7 +241,7 @@ void swirl(int32_t level, const StepPictures& p, KernelPath path) {
             stepkernels::swirlOffsets(offsets.data(), across.data(), down.data(),
                                       static_cast<size_t>(width), row, path);
             stepkernels::gatherPixelsOrBlack(p.back.row(y), p.current.pixels(), bytes,
-                                             offsets.data(), static_cast<size_t>(width));
+                                             offsets.data(), static_cast<size_t>(width), path);
         }
     }
 }

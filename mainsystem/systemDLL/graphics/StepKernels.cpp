@@ -35,6 +35,55 @@ void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, 
     walk::swirlOffsetsFrom(offsets, across, down, 0, count, row);
 }
 
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g) {
+    walk::swirlTurnPairs<int32_t>(across, down, turn, t, 0,
+                                  std::max(g.centre, g.width - 1 - g.centre), g);
+}
+
+// Both gathers copy four bytes a pixel, the fourth overwritten by the next pixel, and three
+// for the last. Only an offset of the picture's last pixel can have no fourth byte after
+// it: that one is read from one byte earlier.
+void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                  size_t count) {
+    if (count == 0)
+        return;
+    const auto wide = static_cast<int32_t>(bytes - 4);
+    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
+        const int32_t at = offsets[i];
+        uint32_t pixel;
+        if (at <= wide) [[likely]] {
+            std::memcpy(&pixel, pixels + at, 4);
+        } else {
+            std::memcpy(&pixel, pixels + wide, 4);
+            pixel >>= 8;
+        }
+        std::memcpy(out, &pixel, 4);
+    }
+    std::memcpy(out, pixels + offsets[count - 1], 3);
+}
+
+void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                         size_t count) {
+    if (count == 0)
+        return;
+    const auto wide = static_cast<int32_t>(bytes - 4);
+    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
+        const int32_t at = offsets[i];
+        uint32_t pixel;
+        std::memcpy(&pixel, pixels + std::clamp(at, 0, wide), 4);
+        if (at > wide) [[unlikely]]
+            pixel >>= 8;
+        pixel = at < 0 ? 0 : pixel;
+        std::memcpy(out, &pixel, 4);
+    }
+    const int32_t last = offsets[count - 1];
+    if (last < 0)
+        std::memset(out, 0, 3);
+    else
+        std::memcpy(out, pixels + last, 3);
+}
+
 } // namespace scalar
 
 #if defined(__SSE2__)
@@ -189,8 +238,15 @@ void swirlOffsetsSse2(int32_t* offsets, const int32_t* across, const int32_t* do
     if (path == KernelPath::Simd && kernels::simdLevel() == kernels::SimdLevel::Avx2)              \
         return avx2::name(__VA_ARGS__);                                                            \
     VN_STEP_KERNEL(name, __VA_ARGS__)
+// AVX2 or portable, for kernels whose SSE2 form would gain nothing (no gather, no 32-bit
+// multiply in SSE2).
+#define VN_STEP_KERNEL_AVX2_ONLY(name, ...)                                                        \
+    if (path == KernelPath::Simd && kernels::simdLevel() == kernels::SimdLevel::Avx2)              \
+        return avx2::name(__VA_ARGS__);                                                            \
+    return scalar::name(__VA_ARGS__)
 #else
 #define VN_STEP_KERNEL_AVX2(name, ...) VN_STEP_KERNEL(name, __VA_ARGS__)
+#define VN_STEP_KERNEL_AVX2_ONLY(name, ...) ((void)path, scalar::name(__VA_ARGS__))
 #endif
 
 void ruleLevels(uint8_t* levels, const uint8_t* values, size_t pixels, int32_t fourLevel,
@@ -213,50 +269,29 @@ void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, 
     VN_STEP_KERNEL_AVX2(swirlOffsets, offsets, across, down, count, row);
 }
 
-#undef VN_STEP_KERNEL_AVX2
-#undef VN_STEP_KERNEL
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g, KernelPath path) {
+    VN_STEP_KERNEL_AVX2_ONLY(swirlTurns, across, down, turn, t, g);
+}
 
-// Both gathers copy four bytes a pixel, the fourth overwritten by the next pixel, and three
-// for the last. Only an offset of the picture's last pixel can have no fourth byte after
-// it: that one is read from one byte earlier.
+void swirlTurnsWide(int32_t* across, int32_t* down, const int64_t* turn, int32_t t,
+                    const SwirlGeometry& g) {
+    walk::swirlTurnPairs<int64_t>(across, down, turn, t, 0,
+                                  std::max(g.centre, g.width - 1 - g.centre), g);
+}
+
 void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
-                  size_t count) {
-    if (count == 0)
-        return;
-    const auto wide = static_cast<int32_t>(bytes - 4);
-    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
-        const int32_t at = offsets[i];
-        uint32_t pixel;
-        if (at <= wide) [[likely]] {
-            std::memcpy(&pixel, pixels + at, 4);
-        } else {
-            std::memcpy(&pixel, pixels + wide, 4);
-            pixel >>= 8;
-        }
-        std::memcpy(out, &pixel, 4);
-    }
-    std::memcpy(out, pixels + offsets[count - 1], 3);
+                  size_t count, KernelPath path) {
+    VN_STEP_KERNEL_AVX2_ONLY(gatherPixels, out, pixels, bytes, offsets, count);
 }
 
 void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
-                         size_t count) {
-    if (count == 0)
-        return;
-    const auto wide = static_cast<int32_t>(bytes - 4);
-    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
-        const int32_t at = offsets[i];
-        uint32_t pixel;
-        std::memcpy(&pixel, pixels + std::clamp(at, 0, wide), 4);
-        if (at > wide) [[unlikely]]
-            pixel >>= 8;
-        pixel = at < 0 ? 0 : pixel;
-        std::memcpy(out, &pixel, 4);
-    }
-    const int32_t last = offsets[count - 1];
-    if (last < 0)
-        std::memset(out, 0, 3);
-    else
-        std::memcpy(out, pixels + last, 3);
+                         size_t count, KernelPath path) {
+    VN_STEP_KERNEL_AVX2_ONLY(gatherPixelsOrBlack, out, pixels, bytes, offsets, count);
 }
+
+#undef VN_STEP_KERNEL_AVX2_ONLY
+#undef VN_STEP_KERNEL_AVX2
+#undef VN_STEP_KERNEL
 
 } // namespace graphics::stepkernels

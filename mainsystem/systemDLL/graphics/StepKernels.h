@@ -32,7 +32,21 @@ struct FloorWalk {
 void walkOffsets(int32_t* offsets, size_t count, const FloorWalk& first, const FloorWalk& second,
                  int64_t divisor, KernelPath path);
 
-// The rows of one swirled row: pixel i takes the source at column offset
+// The turns of the pair of swirled rows centre row +- t, as the byte offsets swirlOffsets
+// takes: for each column x, with k = |x - centre| and m = turn[k + t + 1],
+// across[x] = 3 min(t m / 100, width) and down[x] = min(k m / 100, height) stride, negated
+// from the centre column on (divisions truncating). Every turn[d] times d is below 2^31.
+struct SwirlGeometry {
+    int32_t width, height, stride;
+    int32_t centre; // width / 2
+};
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g, KernelPath path);
+// The same for turns too large for 32-bit products (portable only: no screen needs it).
+void swirlTurnsWide(int32_t* across, int32_t* down, const int64_t* turn, int32_t t,
+                    const SwirlGeometry& g);
+
+// The sources of one swirled row: pixel i takes the source at column offset
 // 3 i + flip * across[i] and row offset rowBase - down[i] (byte offsets into a bottom-up
 // 24-bit picture: column offsets in 0..columnLimit, row offsets multiples of the stride in
 // 0..rowLimit), or black (-1) when either lies outside.
@@ -49,10 +63,10 @@ void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, 
 // each offset lies in 0..bytes - 3. No byte outside the picture is read, none past the
 // count pixels written.
 void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
-                  size_t count);
+                  size_t count, KernelPath path);
 // The same, but a negative offset gives a black pixel.
 void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
-                         size_t count);
+                         size_t count, KernelPath path);
 
 namespace scalar {
 void ruleLevels(uint8_t* levels, const uint8_t* values, size_t pixels, int32_t fourLevel);
@@ -61,6 +75,12 @@ void walkOffsets(int32_t* offsets, size_t count, const FloorWalk& first, const F
                  int64_t divisor);
 void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, size_t count,
                   const SwirlRow& row);
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g);
+void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                  size_t count);
+void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                         size_t count);
 } // namespace scalar
 
 #if defined(__x86_64__)
@@ -70,6 +90,12 @@ void walkOffsets(int32_t* offsets, size_t count, const FloorWalk& first, const F
                  int64_t divisor);
 void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, size_t count,
                   const SwirlRow& row);
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g);
+void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                  size_t count);
+void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                         size_t count);
 } // namespace avx2
 #endif
 

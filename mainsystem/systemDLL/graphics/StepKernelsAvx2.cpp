@@ -1,7 +1,8 @@
-// AVX2 forms of the step kernels that build source offsets. Each function is compiled for
-// AVX2 on its own (the file as a whole is not), so nothing here runs unless the dispatcher
-// found AVX2. The values are those of the portable forms: the same walks, eight lanes a
-// vector, and the ends of runs go to the portable loops.
+// AVX2 forms of the step kernels that build source offsets and gather pixels. Each
+// function is compiled for AVX2 on its own (the file as a whole is not), so nothing here
+// runs unless the dispatcher found AVX2. The values are those of the portable forms: the
+// same walks and divisions, eight lanes a vector, and the ends of runs go to the portable
+// loops.
 #include "graphics/StepKernels.h"
 
 #if defined(__x86_64__)
@@ -9,6 +10,9 @@
 #include "graphics/StepKernelsCommon.h"
 
 #include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
 
 #define VN_AVX2 __attribute__((target("avx2")))
 
@@ -55,6 +59,64 @@ VN_AVX2 inline void store(int32_t* p, __m256i v) {
 }
 VN_AVX2 inline __m256i load(const int32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// n / 100 for n in 0..2^32 - 1 (as unsigned lanes): the multiply-high the compiler uses for
+// the division, on the even and the odd lanes apart.
+VN_AVX2 inline __m256i div100(__m256i n) {
+    const __m256i magic = _mm256_set1_epi32(0x51EB851F);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, magic), 37);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), 37);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// Eight 24-bit pixels from the four bytes gathered for each: the first three of every lane.
+VN_AVX2 inline void storePixels(uint8_t* out, __m256i gathered) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(gathered, pack);
+    // 12 bytes of each half; the second store overwrites the 4 spare bytes of the first and
+    // writes 4 of its own past the eight pixels.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(packed, 1));
+}
+
+// How far ahead the gathers ask for their sources, in pixels. The sources of one row run
+// through many rows of the picture, often against the order the processor's own
+// prefetching expects; asking for every other pixel's line ahead of time keeps the gathers
+// from waiting on memory.
+constexpr size_t PrefetchAhead = 128;
+
+// Eight pixels a step while the spare bytes of the stores stay inside the run. The lanes of
+// the picture's last pixel (no fourth byte after it) are left out of the gather and copied
+// on their own; with `black`, negative lanes too, which the gather leaves 0.
+template <bool Black>
+VN_AVX2 inline size_t gatherRun(uint8_t* out, const uint8_t* pixels, size_t bytes,
+                                const int32_t* offsets, size_t count) {
+    const auto wide = static_cast<int32_t>(bytes - 4);
+    const __m256i past = _mm256_set1_epi32(wide);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const auto* base = reinterpret_cast<const int*>(pixels);
+    size_t i = 0;
+    for (; i + 10 <= count; i += 8) {
+        if (i + PrefetchAhead + 8 <= count) {
+            for (size_t j = i + PrefetchAhead; j < i + PrefetchAhead + 8; j += 2)
+                _mm_prefetch(reinterpret_cast<const char*>(pixels) + std::max(offsets[j], 0),
+                             _MM_HINT_T0);
+        }
+        const __m256i at = load(offsets + i);
+        const __m256i beyond = _mm256_cmpgt_epi32(at, past);
+        const __m256i use = Black ? _mm256_andnot_si256(beyond, _mm256_cmpgt_epi32(at, minusOne))
+                                  : _mm256_xor_si256(beyond, minusOne);
+        storePixels(out + 3 * i,
+                    _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, use, 1));
+        if (!_mm256_testz_si256(beyond, beyond)) [[unlikely]] {
+            for (size_t j = i; j < i + 8; ++j)
+                if (offsets[j] > wide)
+                    std::memcpy(out + 3 * j, pixels + offsets[j], 3);
+        }
+    }
+    return i;
 }
 
 } // namespace
@@ -104,6 +166,58 @@ VN_AVX2 void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t
         store(offsets + i, _mm256_or_si256(_mm256_add_epi32(rowOffset, column), outside));
     }
     walk::swirlOffsetsFrom(offsets, across, down, i, count, row);
+}
+
+// Eight distances at a time, rising: the right columns take them in order, the left ones
+// backwards. The distances past the last whole block of either side go to the portable
+// pairs.
+VN_AVX2 void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                        const SwirlGeometry& g) {
+    const int32_t cx = g.centre;
+    const __m256i along = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i tv = _mm256_set1_epi32(t);
+    const __m256i width = _mm256_set1_epi32(g.width);
+    const __m256i height = _mm256_set1_epi32(g.height);
+    const __m256i stride = _mm256_set1_epi32(g.stride);
+    // Whole blocks of distances 1.. on the left (columns cx - 1 down to 0) and 0.. on the
+    // right (columns cx up to width - 1).
+    const int32_t leftBlocks = cx / 8, rightBlocks = (g.width - cx) / 8;
+    int32_t k = 0;
+    for (int32_t block = 0; block < std::min(leftBlocks, rightBlocks); ++block, k += 8) {
+        // Distances k .. k + 7 on the right, k + 1 .. k + 8 on the left: two sets of turns.
+        for (const int32_t side : {0, 1}) {
+            const int32_t first = k + side;
+            const __m256i m = load(turn + first + t + 1);
+            const __m256i a = _mm256_min_epi32(div100(_mm256_mullo_epi32(tv, m)), width);
+            const __m256i kv = _mm256_add_epi32(_mm256_set1_epi32(first), along);
+            const __m256i d = _mm256_mullo_epi32(
+                _mm256_min_epi32(div100(_mm256_mullo_epi32(kv, m)), height), stride);
+            const __m256i a3 = _mm256_add_epi32(a, _mm256_add_epi32(a, a));
+            if (side == 0) {
+                store(across + cx + first, a3);
+                store(down + cx + first, _mm256_sub_epi32(_mm256_setzero_si256(), d));
+            } else {
+                // Columns cx - first - 7 .. cx - first hold distances first + 7 .. first.
+                store(across + cx - first - 7, _mm256_permutevar8x32_epi32(a3, backwards));
+                store(down + cx - first - 7, _mm256_permutevar8x32_epi32(d, backwards));
+            }
+        }
+    }
+    walk::swirlTurnPairs<int32_t>(across, down, turn, t, k,
+                                  std::max(cx, g.width - 1 - cx), g);
+}
+
+VN_AVX2 void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes,
+                          const int32_t* offsets, size_t count) {
+    const size_t i = gatherRun<false>(out, pixels, bytes, offsets, count);
+    scalar::gatherPixels(out + 3 * i, pixels, bytes, offsets + i, count - i);
+}
+
+VN_AVX2 void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes,
+                                 const int32_t* offsets, size_t count) {
+    const size_t i = gatherRun<true>(out, pixels, bytes, offsets, count);
+    scalar::gatherPixelsOrBlack(out + 3 * i, pixels, bytes, offsets + i, count - i);
 }
 
 } // namespace graphics::stepkernels::avx2

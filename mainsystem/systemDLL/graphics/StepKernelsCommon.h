@@ -4,6 +4,8 @@
 // that also finish the vector ones.
 #include "graphics/StepKernels.h"
 
+#include <algorithm>
+
 namespace graphics::stepkernels::walk {
 
 struct FloorDivision {
@@ -83,6 +85,33 @@ inline void swirlOffsetsFrom(int32_t* offsets, const int32_t* across, const int3
             static_cast<uint32_t>(rowOffset) < static_cast<uint32_t>(row.rowLimit);
         offsets[i] = inside ? rowOffset + column : -1;
     }
+}
+
+// The turns of the column pair at distance k from the centre column, as swirlTurns
+// defines them (the columns that lie on the screen). Int holds the products.
+template <typename Int, typename Turn>
+inline void swirlTurnPair(int32_t* across, int32_t* down, const Turn* turn, int32_t t, int32_t k,
+                          const SwirlGeometry& g) {
+    const auto m = static_cast<Int>(turn[k + t + 1]);
+    const auto a = static_cast<int32_t>(std::min<Int>(Int{t} * m / 100, g.width));
+    const auto d = static_cast<int32_t>(std::min<Int>(Int{k} * m / 100, g.height)) * g.stride;
+    if (g.centre + k < g.width) {
+        across[g.centre + k] = 3 * a;
+        down[g.centre + k] = -d;
+    }
+    if (k > 0 && g.centre - k >= 0) {
+        across[g.centre - k] = 3 * a;
+        down[g.centre - k] = d;
+    }
+}
+
+// Distances from..to of the pairs, each computed once for both columns.
+template <typename Int, typename Turn>
+inline void swirlTurnPairs(int32_t* across, int32_t* down, const Turn* turn, int32_t t,
+                           int32_t from, int32_t to, const SwirlGeometry& g) {
+    const SwirlGeometry local = g; // kept in registers: the stores could alias g
+    for (int32_t k = from; k <= to; ++k)
+        swirlTurnPair<Int>(across, down, turn, t, k, local);
 }
 
 } // namespace graphics::stepkernels::walk

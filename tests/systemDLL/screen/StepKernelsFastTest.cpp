@@ -229,26 +229,49 @@ TEST(StepKernels, SwirlOffsetsAreBlackOffTheScreenOnEveryPath) {
     }
 }
 
-TEST(StepKernels, GathersReadTheLastPixelAndMakeBlack) {
-    // 4 x 2 on a surface: 12-byte rows without padding, the last pixel at byte 21 of 24.
+TEST(StepKernels, GathersReadTheLastPixelAndMakeBlackOnEveryPath) {
+    // 4 x 6 on a surface: 12-byte rows without padding, the last pixel at byte 69 of 72.
     GdiPicture p;
-    ASSERT_TRUE(p.create(4, 2, 24));
+    ASSERT_TRUE(p.create(4, 6, 24));
+    ASSERT_EQ(p.imageBytes(), 72u);
     for (size_t i = 0; i < p.imageBytes(); ++i)
         p.pixels()[i] = static_cast<uint8_t>(i + 1);
-    ASSERT_EQ(p.imageBytes(), 24u);
-    const int32_t offsets[] = {21, 0, 21, 9, -1, 21};
-    uint8_t out[3 * 6 + 1];
-    out[18] = 0xEE;
-    stepkernels::gatherPixels(out, p.pixels(), p.imageBytes(), offsets, 4);
-    const uint8_t plain[] = {22, 23, 24, 1, 2, 3, 22, 23, 24, 10, 11, 12};
-    EXPECT_EQ(std::memcmp(out, plain, sizeof plain), 0);
-    stepkernels::gatherPixelsOrBlack(out, p.pixels(), p.imageBytes(), offsets, 6);
-    const uint8_t black[] = {22, 23, 24, 1, 2, 3, 22, 23, 24, 10, 11, 12, 0, 0, 0, 22, 23, 24};
-    EXPECT_EQ(std::memcmp(out, black, sizeof black), 0);
-    EXPECT_EQ(out[18], 0xEE); // nothing past the run
-    const int32_t lastBlack[] = {3, -1};
-    stepkernels::gatherPixelsOrBlack(out, p.pixels(), p.imageBytes(), lastBlack, 2);
-    EXPECT_EQ(out[3] | out[4] | out[5], 0);
+    // Runs long enough for the vector forms, the last pixel inside a vector block and at the
+    // end, black pixels in a block, in the tail and last.
+    std::vector<int32_t> offsets;
+    for (int32_t i = 0; i < 23; ++i)
+        offsets.push_back(i % 7 == 3 ? 69 : i % 5 == 1 ? -1 : 3 * i);
+    offsets.push_back(69);
+    for (const bool black : {false, true}) {
+        std::vector<int32_t> run = offsets;
+        if (!black)
+            std::replace(run.begin(), run.end(), -1, 30);
+        std::vector<uint8_t> expected;
+        for (int32_t at : run)
+            for (int32_t j = 0; j < 3; ++j)
+                expected.push_back(at < 0 ? 0 : p.pixels()[at + j]);
+        for (size_t count : {run.size(), size_t{11}, size_t{1}}) {
+            if (black)
+                run[count - 1] = -1; // black as the last pixel of the run
+            if (black)
+                std::fill(expected.begin() + 3 * static_cast<ptrdiff_t>(count) - 3,
+                          expected.begin() + 3 * static_cast<ptrdiff_t>(count), uint8_t{0});
+            for (const Path& path : paths()) {
+                const AtLevel at(path);
+                std::vector<uint8_t> out(3 * count + 1, 0xEE);
+                if (black)
+                    stepkernels::gatherPixelsOrBlack(out.data(), p.pixels(), p.imageBytes(),
+                                                     run.data(), count, path.path);
+                else
+                    stepkernels::gatherPixels(out.data(), p.pixels(), p.imageBytes(), run.data(),
+                                              count, path.path);
+                EXPECT_EQ(out.back(), 0xEE) << "wrote past the run";
+                out.pop_back();
+                EXPECT_EQ(out, std::vector<uint8_t>(expected.begin(), expected.begin() + 3 * count))
+                    << path.name << (black ? " black" : " plain") << " count " << count;
+            }
+        }
+    }
 }
 
 } // namespace
