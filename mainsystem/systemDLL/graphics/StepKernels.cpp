@@ -41,30 +41,14 @@ void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
                                   std::max(g.centre, g.width - 1 - g.centre), g);
 }
 
+namespace {
+
 // Both gathers copy four bytes a pixel, the fourth overwritten by the next pixel, and three
 // for the last. Only an offset of the picture's last pixel can have no fourth byte after
-// it: that one is read from one byte earlier.
-void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
-                  size_t count) {
-    if (count == 0)
-        return;
-    const auto wide = static_cast<int32_t>(bytes - 4);
-    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
-        const int32_t at = offsets[i];
-        uint32_t pixel;
-        if (at <= wide) [[likely]] {
-            std::memcpy(&pixel, pixels + at, 4);
-        } else {
-            std::memcpy(&pixel, pixels + wide, 4);
-            pixel >>= 8;
-        }
-        std::memcpy(out, &pixel, 4);
-    }
-    std::memcpy(out, pixels + offsets[count - 1], 3);
-}
-
-void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
-                         size_t count) {
+// it: that one is read from one byte earlier. With `Black`, negative offsets give black.
+template <bool Black>
+void gatherRow(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+               size_t count) {
     if (count == 0)
         return;
     const auto wide = static_cast<int32_t>(bytes - 4);
@@ -74,14 +58,27 @@ void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, cons
         std::memcpy(&pixel, pixels + std::clamp(at, 0, wide), 4);
         if (at > wide) [[unlikely]]
             pixel >>= 8;
-        pixel = at < 0 ? 0 : pixel;
+        if constexpr (Black)
+            pixel = at < 0 ? 0 : pixel;
         std::memcpy(out, &pixel, 4);
     }
     const int32_t last = offsets[count - 1];
-    if (last < 0)
+    if (Black && last < 0)
         std::memset(out, 0, 3);
     else
         std::memcpy(out, pixels + last, 3);
+}
+
+} // namespace
+
+void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                  size_t count) {
+    gatherRow<false>(out, pixels, bytes, offsets, count);
+}
+
+void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                         size_t count) {
+    gatherRow<true>(out, pixels, bytes, offsets, count);
 }
 
 } // namespace scalar
