@@ -3,8 +3,10 @@
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/SceneTags.h"
 #include "runtime/Attach.h"
 #include "sound/SoundCommands.h"
+#include "text/TextState.h"
 #include "vn/Run.h"
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 void attachSubsystems(OCGame& game) {
     runtime::attachRuntime(game);
     graphics::attachGraphics(game);
+    graphics::attachScene(game);
+    text::attachText(game);
     sound::attachSound(game);
 }
 

@@ -76,6 +76,22 @@ const std::vector<std::string> kTwoFileTrace{
     "end\tscript",
 };
 
+// The trace of the run with each K followed by its wait and the click that ends it.
+std::vector<std::string> withClickWaits() {
+    std::vector<std::string> expected;
+    for (const std::string& line : kTwoFileTrace) {
+        if (line == "end\tscript")
+            continue;
+        expected.push_back(line);
+        if (line == "tag\t1000\t<K>") {
+            expected.push_back("wait\tclick");
+            expected.push_back("input\tclick");
+        }
+    }
+    expected.push_back("end\tscript");
+    return expected;
+}
+
 void attachWithClickWaits(OCGame& game) {
     runtime::attachRuntime(game);
     runtime::runtimeState(game).dispatch.set(script::tag::K, [](OCGame& g, const ScanString&) {
@@ -88,9 +104,13 @@ void attachWithClickWaits(OCGame& game) {
 TEST(InterpreterRun, VnplayPlaysAScriptThatJumpsBetweenTwoFiles) {
     Scratch s;
     writeTwoFileGame(s);
-    const auto o = e2e::runVnplay({"--headless", "--trace", s.file("trace"), s.file("game")}, s.file("err"));
+    // The engine as it ships shows the text in the message window, where each K waits.
+    s.write("acts.txt", "click\nclick\nclick\n");
+    const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace",
+                                   s.file("trace"), s.file("game")},
+                                  s.file("err"));
     EXPECT_EQ(o.exitCode, 0) << o.errors;
-    EXPECT_EQ(e2e::lines(e2e::readFile(s.file("trace"))), kTwoFileTrace);
+    EXPECT_EQ(e2e::lines(e2e::readFile(s.file("trace"))), withClickWaits());
 }
 
 TEST(InterpreterRun, EachKWaitsForAClick) {
@@ -112,17 +132,5 @@ TEST(InterpreterRun, EachKWaitsForAClick) {
     std::filesystem::current_path(previous);
     EXPECT_EQ(launch.exitStatus, 0) << launch.exitMessage;
 
-    // The same run, each K followed by its wait and the click that ends it.
-    std::vector<std::string> expected;
-    for (const std::string& line : kTwoFileTrace) {
-        if (line == "end\tscript")
-            continue;
-        expected.push_back(line);
-        if (line == "tag\t1000\t<K>") {
-            expected.push_back("wait\tclick");
-            expected.push_back("input\tclick");
-        }
-    }
-    expected.push_back("end\tscript");
-    EXPECT_EQ(e2e::lines(e2e::readFile(trace)), expected);
+    EXPECT_EQ(e2e::lines(e2e::readFile(trace)), withClickWaits());
 }

@@ -17,6 +17,9 @@
 class OCGame;
 
 struct GraphicsHooks {
+    // Text arriving in a hidden message box (script): the face tied to the box is shown
+    // with it (the message wipe that follows reveals both).
+    std::function<void(int32_t box)> showFacesOfBox;
     // Start-up (window): the display device for the window; may throw OCErrorException.
     std::function<void()> createDisplayDevice;
     // Shut-down (window), also when start-up failed half way.
@@ -40,6 +43,8 @@ struct GraphicsHooks {
     std::function<void()> clearScene;
     // Load hand-over (script): apply the staged scene with a transition ("fade", "7").
     std::function<void(const char* effect, const char* time)> transition;
+    // Start-up (window), after the text's layout files: the scene's ALIGN.INI and FACE.INI.
+    std::function<void(OCGame& game)> readLayoutFiles;
 };
 
 struct RuntimeHooks {
@@ -71,8 +76,8 @@ struct RuntimeHooks {
 };
 
 struct TextHooks {
-    // Start-up (window): read the layout files TEXTBOX.INI, terminology.ini, ALIGN.INI,
-    // FACE.INI and CHOICE.INI (openGameSettingsFile), in this order.
+    // Start-up (window): read the layout files TEXTBOX.INI, terminology.ini and CHOICE.INI
+    // (openGameSettingsFile); ALIGN.INI and FACE.INI are the scene's (GraphicsHooks).
     std::function<void(OCGame& game)> readLayoutFiles;
     // The current message window (script): shown?, hide, show (Space in a wait).
     std::function<bool()> messageWindowShown;
@@ -84,6 +89,19 @@ struct TextHooks {
     std::function<void()> revealMessageWindows;
     // The recollection viewer (script; 40006, 40016).
     std::function<void()> openBacklog;
+    // The scene (script). A transition and FACE "OFF": every visible message box hidden at
+    // once (the caller reveals it with the message wipe); whether any was visible.
+    std::function<bool()> hideMessageBoxes;
+    // FACE: the visible message boxes other than `keep` hidden; whether any was.
+    std::function<bool(int32_t keep)> hideOtherMessageBoxes;
+    // A face of the box was placed again by applyScene: the box is shown.
+    std::function<void(int32_t box)> showMessageBox;
+    // CLEAR: all ten message boxes hidden and their text cleared.
+    std::function<void()> clearMessageBoxes;
+    // The end of applyScene: the choice items put back the cursor layers 268 and 269 (when
+    // they were visible before) and the animated buttons' ticker. Absent: both cursor
+    // layers are removed.
+    std::function<void(bool cursorsWereVisible)> sceneApplied;
 };
 
 struct SoundHooks {

@@ -71,6 +71,7 @@ bool OCGame::loadGameSettings() {
     loadSettings(playerSettings(), name, MachineClass{cpu.mmx, cpu.speedMHz});
     readSystemIni();
     callHook(hooks.text.readLayoutFiles, *this);
+    callHook(hooks.graphics.readLayoutFiles, *this);
     callHook(hooks.sound.readVoiceSections, gameIni);
     return true;
 }

@@ -4,6 +4,7 @@
 // state here too, after the Screen.
 #include "frame/OCGame.h"
 #include "graphics/DisplayDevice.h"
+#include "graphics/SceneState.h"
 #include "graphics/Screen.h"
 #include "graphics/SurfacePicture.h"
 
@@ -15,6 +16,9 @@ struct GraphicsState : SubsystemState {
     DisplayDevice display;
     // Declared before the Screen, which draws into it until it stops.
     SurfacePicture backBuffer;
+    // The scene's pictures are on the Screen's layers: declared before it, like the back
+    // buffer, so that they outlive it.
+    SceneState scene;
     Screen screen;
 };
 

@@ -1,12 +1,11 @@
 // The Screen inside the engine: a headless run whose stand-in script puts layers on the
 // screen, and the screenshot the player would see.
 #include "e2e/E2eSupport.h"
+#include "e2e/ScreenshotSupport.h"
 
 #include "frame/OCGame.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/MaskedPicture.h"
-
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -14,38 +13,9 @@ using namespace graphics;
 
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
-
-struct Shot {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    Rgb at(int32_t x, int32_t y) const {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Shot readPng(const std::string& path) {
-    Shot s;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return s;
-    image.format = PNG_FORMAT_RGB;
-    s.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr))
-        return {};
-    s.width = static_cast<int32_t>(image.width);
-    s.height = static_cast<int32_t>(image.height);
-    return s;
-}
+using e2e::Rgb;
+using e2e::Shot;
+using e2e::readPng;
 
 // What the stand-in script shows: a blue background, a red box with a transparent left
 // column at (30, 40), and a green box at half opacity over its right end.

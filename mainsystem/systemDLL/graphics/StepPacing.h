@@ -1,0 +1,65 @@
+#pragma once
+// Pacing the steps of an animated loop against the millisecond clock. The deadline starts
+// at the clock; each step is rendered unless the step before it was late, then the
+// deadline moves on by the step time. Before the deadline the thread waits for it; past it
+// the next step is marked late and skipped, so a slow machine drops steps instead of
+// stretching the effect. The final level is rendered after the loop, always (when the loop
+// has one).
+//
+// Every wait (and a look between late steps) watches three events of the script thread:
+// quit ends the game (exitException), load unwinds to the load (loadException), and
+// advance - a click, Enter or Space - ends the loop at once, leaving the final level to
+// show. The waits are waits for the player (PlayerWaitScope), which is where automation
+// delivers its acts.
+#include "frame/PlayerWait.h"
+#include "graphics/TransitionEffects.h"
+#include "platform/Event.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace graphics {
+
+struct PacingClock {
+    std::function<uint32_t()> now;
+    // Waits up to ms (0: only looks) for the events; the lowest signalled index, or -1.
+    std::function<int(std::span<platform::Event* const> events, uint32_t ms)> wait;
+};
+PacingClock systemPacingClock();
+
+struct PacingEvents {
+    platform::Event* quit = nullptr;
+    platform::Event* load = nullptr;
+    platform::Event* advance = nullptr;
+};
+
+// What the loops of one transition came to, for its report.
+struct PacingTally {
+    int32_t rendered = 0;
+    int32_t dropped = 0;
+    bool advanced = false; // a click ended a loop
+};
+
+class StepPacer {
+public:
+    StepPacer(PacingEvents events, PlayerWaitMonitor* monitor, PacingClock clock = systemPacingClock());
+
+    // Runs the loop; render draws and shows one level. Throws exitException and
+    // loadException out of a wait.
+    void run(const StepRun& steps, const std::function<void(int32_t level)>& render,
+             PacingTally& tally);
+
+    uint32_t now() const { return m_clock.now(); }
+
+private:
+    // Answers true when the loop is to end (advance).
+    bool waitFor(uint32_t ms);
+
+    PacingEvents m_events;
+    PlayerWaitMonitor* m_monitor;
+    PacingClock m_clock;
+};
+
+} // namespace graphics

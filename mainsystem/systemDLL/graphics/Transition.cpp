@@ -1,0 +1,216 @@
+#include "graphics/Transition.h"
+
+#include "frame/OCGame.h"
+#include "frame/Report.h"
+#include "frame/Settings.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Scene.h"
+#include "graphics/ScenePictures.h"
+#include "graphics/ScreenSteps.h"
+#include "graphics/StepPacing.h"
+#include "graphics/TransitionEffects.h"
+#include "platform/Clock.h"
+#include "runtime/RuntimeState.h"
+#include "resource/ResourceLookup.h"
+#include "resource/image/PictureLoader.h"
+#include "script/Attributes.h"
+
+#include <algorithm>
+#include <string>
+
+namespace graphics {
+
+namespace {
+
+constexpr int32_t DefaultRasterPhase = 16;
+
+StepPacer pacerFor(OCGame& game) {
+    return StepPacer(PacingEvents{game.quitEvent.event(), game.loadEvent.event(), game.advanceEvent.event()},
+                     &game.playerWaits);
+}
+
+// The rule picture of the rule effects, from the data folder; left empty when it cannot
+// be read, and then the rule steps draw nothing.
+void loadRulePicture(OCGame& game, std::string_view name, TransitionPicture& held) {
+    held.picture.release();
+    resource::ResourceStream stream;
+    if (!resource::openPicture(stream, game.dataFolder.view(), name, false))
+        return;
+    resource::image::decodePicture(stream, held.picture, false);
+}
+
+// Whiteout and blackout cover the old screen with this: one palette index everywhere.
+void makeSolidScreen(OCGame& game, uint8_t index, TransitionPicture& held) {
+    held.picture.release();
+    if (held.picture.create(game.screenWidth, game.screenHeight, 8))
+        held.picture.fill(index);
+}
+
+// What the first half needs before it runs.
+void prepareBefore(OCGame& game, Effect effect, std::string_view name, TransitionPicture& held) {
+    switch (effect) {
+    case Effect::Whiteout:
+        makeSolidScreen(game, 255, held);
+        break;
+    case Effect::Blackout:
+        makeSolidScreen(game, 0, held);
+        break;
+    case Effect::Noize:
+        loadRulePicture(game, "noize", held);
+        break;
+    case Effect::RulePicture:
+        loadRulePicture(game, name, held);
+        break;
+    default:
+        break;
+    }
+}
+
+void runSteps(OCGame& game, const StepRun& steps, const Picture* picture, int32_t parameter,
+              PacingTally& tally) {
+    if (steps.empty())
+        return;
+    Screen& screen = graphicsState(game).screen;
+    StepPacer pacer = pacerFor(game);
+    pacer.run(steps, [&](int32_t level) { screen.presentStep(steps.kind, level, picture, parameter); },
+              tally);
+}
+
+// The picture the steps of the kind read: the rule picture or the solid screen.
+const Picture* stepPicture(const StepRun& steps, const TransitionPicture& held) {
+    if (steps.kind == step::Rule || steps.kind == step::Solid)
+        return held.present() ? &held.picture : nullptr;
+    return nullptr;
+}
+
+void runBefore(OCGame& game, const StepRun& steps, const TransitionPicture& held, PacingTally& tally) {
+    if (steps.empty())
+        return;
+    // A rule picture that did not load draws nothing: those steps are not run at all.
+    if ((steps.kind == step::Rule || steps.kind == step::Solid) && !held.present())
+        return;
+    runSteps(game, steps, stepPicture(steps, held), 0, tally);
+}
+
+void runAfter(OCGame& game, Effect effect, const StepRun& steps, const TransitionPicture& held,
+              int32_t rasterPhase, PacingTally& tally) {
+    if (steps.empty())
+        return;
+    if (steps.kind == step::Rule && !held.present())
+        return;
+    if (effect == Effect::Raster)
+        graphicsState(game).screen.swapCompositions();
+    runSteps(game, steps, stepPicture(steps, held), rasterPhase, tally);
+}
+
+// Ends the loops the click ended: the click is taken, it does not also end the next wait.
+void takeAdvance(OCGame& game, const PacingTally& tally) {
+    if (tally.advanced)
+        game.advanceEvent.reset();
+}
+
+void reportRun(std::string_view effect, const PacingTally& tally, uint32_t startMs) {
+    report::emit("transition", {effect, std::to_string(tally.rendered), std::to_string(tally.dropped),
+                                std::to_string(platform::tickMs() - startMs)});
+}
+
+// The presentation thread stays away from the layers while the scene is rebuilt, and runs
+// again however the rebuild ends.
+class PresentationPause {
+public:
+    explicit PresentationPause(Screen& screen) : m_screen(screen) { m_screen.pausePresentation(); }
+    ~PresentationPause() { m_screen.resumePresentation(); }
+    PresentationPause(const PresentationPause&) = delete;
+    PresentationPause& operator=(const PresentationPause&) = delete;
+
+private:
+    Screen& m_screen;
+};
+
+int32_t rasterPhaseOf(std::string_view option) {
+    return option.empty() ? DefaultRasterPhase : textrules::numberFromText(option);
+}
+
+} // namespace
+
+void transition(OCGame& game, std::string_view effect, std::string_view time,
+                std::string_view option) {
+    const bool boxesHidden = callHook(game.hooks.text.hideMessageBoxes, false);
+    if (hideFaces(game) || boxesHidden)
+        messageWipe(game, 16);
+    if (skippingWithoutDrawing(game)) {
+        recordStagedPicturesSeen(graphicsState(game).scene.staged, scenePictureSource(game));
+        return;
+    }
+    if (skipping(game) || playerSettings().SkipEffect != 0)
+        effect = {};
+
+    const uint32_t start = platform::tickMs();
+    const EffectPlan plan = planTransition(effect, transitionTotalMs(time));
+    Screen& screen = graphicsState(game).screen;
+    TransitionPicture held;
+    PacingTally tally;
+    prepareBefore(game, plan.effect, plan.rulePicture.view(), held);
+    runBefore(game, plan.before, held, tally);
+    {
+        PresentationPause pause(screen);
+        applyScene(game);
+    }
+    runAfter(game, plan.effect, plan.after, held, rasterPhaseOf(option), tally);
+    takeAdvance(game, tally);
+    screen.invalidateLayer(0);
+    screen.present();
+    reportRun(effect, tally, start);
+}
+
+void transitionOut(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
+                   uint32_t stepMs, TransitionPicture& held) {
+    const Effect e = effectNamed(effect);
+    PacingTally tally;
+    prepareBefore(game, e, e == Effect::Noize ? std::string_view("noize") : effect, held);
+    runBefore(game, beforeRun(e, maxLevel, increment, stepMs), held, tally);
+    takeAdvance(game, tally);
+}
+
+void transitionIn(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
+                  uint32_t stepMs, TransitionPicture& held, std::string_view option) {
+    const Effect e = effectNamed(effect);
+    PacingTally tally;
+    runAfter(game, e, afterRun(e, maxLevel, increment, stepMs), held, rasterPhaseOf(option), tally);
+    takeAdvance(game, tally);
+    held.picture.release();
+}
+
+void messageWipe(OCGame& game, int32_t steps, int32_t durationMs) {
+    Screen& screen = graphicsState(game).screen;
+    const PlayerSettings& settings = playerSettings();
+    if (skipping(game) || settings.SkipEffect != 0 || settings.MessageEffect == 0) {
+        screen.present();
+        return;
+    }
+    const uint32_t start = platform::tickMs();
+    StepRun run;
+    run.kind = step::Blind;
+    const int32_t increment = steps <= 0 ? 16 : std::max(256 / steps, 1);
+    for (int32_t level = 0; level < 256; level += increment)
+        run.levels.push_back(level);
+    run.hasFinal = false;
+    const int32_t stepCount = steps <= 0 ? 16 : steps;
+    run.stepMs = durationMs > 0 ? static_cast<uint32_t>(durationMs / stepCount)
+                                : static_cast<uint32_t>(std::max(game.screenWidth, 0) / 16);
+    PacingTally tally;
+    runSteps(game, run, nullptr, 0, tally);
+    takeAdvance(game, tally);
+    screen.present();
+    reportRun("message", tally, start);
+}
+
+void wipeTag(OCGame& game, std::string_view entryText) {
+    script::Variables& variables = runtime::runtimeState(game).variables;
+    const ScanString effect = script::runtimeAttribute(entryText, "effect", variables);
+    const ScanString time = script::runtimeAttribute(entryText, "time", variables);
+    const ScanString option = script::runtimeAttribute(entryText, "option", variables);
+    transition(game, effect.view(), time.view(), option.view());
+}
+
+} // namespace graphics

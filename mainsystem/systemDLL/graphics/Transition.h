@@ -1,0 +1,51 @@
+#pragma once
+// Transitions: the old screen leaves and the staged scene arrives in named visual steps
+// (TransitionEffects.h has the table), paced by the millisecond clock (StepPacing.h) and
+// cut short by a click, a load or a quit. They run on the script thread and hold it for
+// their whole duration.
+//
+// Each transition and message wipe that reaches the screen is reported as
+// "transition<TAB>EFFECT<TAB>STEPS<TAB>DROPPED<TAB>MS": the steps rendered, the steps
+// dropped because rendering fell behind, and the milliseconds it took.
+#include "graphics/MaskedPicture.h"
+
+#include <cstdint>
+#include <string_view>
+
+class OCGame;
+
+namespace graphics {
+
+// The picture a transition holds between its halves: the rule picture of the rule
+// effects, the solid screen of whiteout and blackout.
+struct TransitionPicture {
+    MaskedPicture picture;
+    bool present() const { return !picture.empty(); }
+};
+
+// WIPE: hides the message boxes, plays the first half of the effect on the old screen,
+// applies the staged scene and plays the second half. time is in tenths of a second
+// (1600 ms when empty); option is the raster's phase step (16 when empty). Skipping or the
+// SkipEffect setting drop the effect; skipping without drawing only records the pictures
+// the scene names as seen. Throws exitException and loadException out of its waits.
+void transition(OCGame& game, std::string_view effect, std::string_view time,
+                std::string_view option);
+
+// The two halves for screens that draw their own content between them: the same effects
+// with the caller's top level, increment and step time. `held` keeps the rule or solid
+// picture from the first half for the second.
+void transitionOut(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
+                   uint32_t stepMs, TransitionPicture& held);
+void transitionIn(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
+                  uint32_t stepMs, TransitionPicture& held, std::string_view option);
+
+// Reveals the dirty area with the blind (message boxes appearing or disappearing): levels
+// rising by 256 / steps (16 when steps is negative), each step durationMs / steps long,
+// or screen width / 16 ms when durationMs is not positive; then a present. Skipping, the
+// SkipEffect setting or MessageEffect off only present.
+void messageWipe(OCGame& game, int32_t steps, int32_t durationMs = -1);
+
+// The WIPE tag.
+void wipeTag(OCGame& game, std::string_view entryText);
+
+} // namespace graphics

@@ -1,0 +1,203 @@
+#include "text/TextState.h"
+
+#include "frame/OCException.h"
+#include "graphics/GraphicsState.h"
+#include "platform/Event.h"
+#include "resource/image/PictureLoader.h"
+#include "runtime/ClickWait.h"
+#include "runtime/RuntimeState.h"
+#include "script/Attributes.h"
+#include "script/TagTable.h"
+
+#include <array>
+
+namespace text {
+
+namespace {
+
+graphics::Screen& screenOf(OCGame& game) { return graphics::graphicsState(game).screen; }
+
+graphics::PresentNow now(bool present) {
+    return present ? graphics::PresentNow::Yes : graphics::PresentNow::No;
+}
+
+// The input codes that finish a page shown character by character: the left button,
+// Enter and Space.
+constexpr int32_t LeftClick = 1;
+constexpr int32_t EnterKey = 13;
+constexpr int32_t SpaceKey = 32;
+
+} // namespace
+
+GameMessageHost::GameMessageHost(OCGame& game) : m_game(game) {}
+
+void GameMessageHost::lockScreen() { screenOf(m_game).lock().acquire(); }
+void GameMessageHost::unlockScreen() { screenOf(m_game).lock().release(); }
+
+void GameMessageHost::addLayer(int32_t id, graphics::Picture& picture, graphics::ColourKey key,
+                               int32_t frames, bool visible) {
+    screenOf(m_game).addLayer(id, &picture, key, frames,
+                              visible ? graphics::Visible::Yes : graphics::Visible::No);
+}
+void GameMessageHost::removeLayer(int32_t id) { screenOf(m_game).removeLayer(id); }
+void GameMessageHost::moveLayer(int32_t id, int32_t left, int32_t top) {
+    screenOf(m_game).moveLayer(id, left, top);
+}
+void GameMessageHost::showLayer(int32_t id, bool present) {
+    screenOf(m_game).showLayer(id, now(present));
+}
+void GameMessageHost::hideLayer(int32_t id, bool present) {
+    screenOf(m_game).hideLayer(id, now(present));
+}
+void GameMessageHost::setLayerFrame(int32_t id, int32_t frame, bool present) {
+    screenOf(m_game).setFrame(id, frame, now(present));
+}
+void GameMessageHost::nextLayerFrame(int32_t id, bool present) {
+    screenOf(m_game).nextFrame(id, now(present));
+}
+void GameMessageHost::setLayerOpacity(int32_t id, int32_t percent) {
+    screenOf(m_game).setOpacity(id, percent);
+}
+void GameMessageHost::invalidate(const platform::Rect& screenRect, bool present) {
+    screenOf(m_game).invalidate(screenRect, now(present));
+}
+void GameMessageHost::present() { screenOf(m_game).present(); }
+void GameMessageHost::presentDirect() { screenOf(m_game).presentDirect(); }
+
+void GameMessageHost::setTicker(int32_t slot, std::function<bool()> routine) {
+    screenOf(m_game).setTicker(slot, [routine = std::move(routine)](uint32_t&) { return routine(); });
+}
+void GameMessageHost::clearTicker(int32_t slot) { screenOf(m_game).clearTicker(slot); }
+int32_t GameMessageHost::screenWidth() const { return m_game.screenWidth; }
+int32_t GameMessageHost::screenHeight() const { return m_game.screenHeight; }
+
+void GameMessageHost::messageWipe(int32_t steps) {
+    const runtime::SceneSeams& scene = runtime::runtimeState(m_game).seams.scene;
+    if (scene.messageWipe)
+        scene.messageWipe(steps);
+    else
+        present();
+}
+
+int32_t GameMessageHost::clickWait(int32_t limitMs) { return runtime::clickWait(m_game, limitMs); }
+
+bool GameMessageHost::pauseText(int32_t ms) {
+    if (ms <= 0)
+        return false;
+    const std::array<platform::Event*, 3> events{m_game.quitEvent.event(), m_game.loadEvent.event(),
+                                                 m_game.inputEvent.event()};
+    const int index = platform::waitAny(std::span<platform::Event* const>(events), ms);
+    if (index == 0)
+        throw exitException();
+    if (index == 1)
+        throw loadException();
+    if (index != 2)
+        return false;
+    const int32_t code = m_game.inputCode.exchange(0);
+    m_game.inputEvent.reset();
+    m_game.advanceEvent.reset();
+    return code == LeftClick || code == EnterKey || code == SpaceKey;
+}
+
+bool GameMessageHost::skipping() { return m_game.holdSkip != 0; }
+
+bool GameMessageHost::skippingWithoutDrawing() {
+    return m_game.holdSkip != 0 && m_game.skipIndicatorShown != 0;
+}
+
+ScanString GameMessageHost::attribute(std::string_view tagText, std::string_view name,
+                                      std::string_view defaultValue) {
+    return script::runtimeAttribute(tagText, name, runtime::runtimeState(m_game).variables,
+                                    defaultValue);
+}
+
+ScanString GameMessageHost::variableValue(std::string_view name) {
+    const script::Variable* v = runtime::runtimeState(m_game).variables.find(name);
+    return v ? v->value : ScanString();
+}
+
+void GameMessageHost::recordText(const ScanString& piece) {
+    if (backlog)
+        backlog(piece);
+}
+
+void GameMessageHost::showFacesOf(int32_t box) { callHook(m_game.hooks.graphics.showFacesOfBox, box); }
+
+bool GameMessageHost::loadPicture(graphics::MaskedPicture& picture, std::string_view name) {
+    return resource::image::loadPicture(false, picture, name, false);
+}
+
+TextState& textState(OCGame& game) {
+    if (TextState* s = game.state<TextState>())
+        return *s;
+    return game.attach(std::make_unique<TextState>(game));
+}
+
+MessageSettings messageSettings(const StartupValues& startup) {
+    MessageSettings s;
+    s.fontName = startup.fontName;
+    s.fontSize = startup.fontSize;
+    s.noStart = startup.noStart;
+    s.noEnd = startup.noEnd;
+    s.blink1 = startup.blink1;
+    s.blink2 = startup.blink2;
+    s.blinkTime = startup.blinkTime;
+    return s;
+}
+
+void attachText(OCGame& game) {
+    graphics::graphicsState(game); // the Screen exists before the boxes are layers of it
+    TextState& t = textState(game);
+    MessageWindow& w = t.window;
+    TextHooks& hooks = game.hooks.text;
+
+    hooks.readLayoutFiles = [&t](OCGame& g) {
+        t.window.configure(messageSettings(g.startup));
+        const MessageLayouts layouts =
+            readMessageLayoutFiles(g.dataFolder.view(), g.screenWidth, g.screenHeight);
+        t.window.setLayouts(layouts.boxes, layouts.termBox);
+        t.choices = readChoiceLayoutFile(g.dataFolder.view());
+    };
+    hooks.messageWindowShown = [&w] { return w.currentShown(); };
+    hooks.hideMessageWindow = [&w] { w.hideCurrent(); };
+    hooks.showMessageWindow = [&w] { w.showCurrent(); };
+    hooks.revealMessageWindows = [&w] { w.revealShown(); };
+    hooks.hideMessageBoxes = [&w] { return w.hideVisibleBoxes(-1, Reveal::Later); };
+    hooks.hideOtherMessageBoxes = [&w](int32_t keep) {
+        return w.hideVisibleBoxes(keep, Reveal::Later);
+    };
+    hooks.showMessageBox = [&w](int32_t box) { w.showBox(box, Reveal::Later); };
+    hooks.clearMessageBoxes = [&w] { w.clearAll(); };
+
+    game.hooks.runtime.startIndicatorSkip = [&w, &game] {
+        game.startHoldSkip();
+        game.skipIndicatorShown = w.showSkipIndicator() ? 1 : 0;
+        return game.skipIndicatorShown != 0;
+    };
+
+    runtime::RuntimeState& rs = runtime::runtimeState(game);
+    runtime::MessageSeams& m = rs.seams.message;
+    m.showWaitCursor = [&w] { w.showWaitCursor(); };
+    m.hideWaitCursor = [&w] { w.hideWaitCursor(); };
+    m.installCursorTicker = [&w] { w.installCursorTicker(); };
+    m.removeCursorTicker = [&w] { w.removeCursorTicker(); };
+    m.presentBoxFrame = [&w] { w.presentBoxFrame(); };
+    m.showTermText = [&w](const ScanString& text) { w.showTermText(text.view()); };
+    m.hideTermBox = [&w] { w.hideTermBox(); };
+    m.setLinksEnabled = [&w](bool enabled) { w.setLinksEnabled(enabled); };
+    m.resetMessageWindows = [&w] { w.reset(); };
+    rs.seams.scene.loadSkipIndicator = [&w] { w.loadSkipIndicator(); };
+    rs.seams.scene.hideSkipIndicator = [&w] { w.hideSkipIndicator(); };
+
+    // The message text and every inline tag go to the current box as the script has them.
+    const runtime::TagHandler arrive = [&w](OCGame&, const ScanString& entryText) {
+        w.arrive(entryText.view());
+    };
+    rs.dispatch.set(script::tag::K, arrive);
+    for (uint16_t code = script::tag::Font; code <= script::tag::TermEnd; ++code)
+        rs.dispatch.set(code, arrive);
+    rs.dispatch.set(script::tag::Page, arrive);
+    rs.dispatch.set(script::tag::Text, arrive);
+}
+
+} // namespace text
