@@ -6,6 +6,8 @@
 //                             buffer (no window)
 //   stepKind/SIZE/KIND/PATH   one transition step of each kind, levels taken in turn from
 //                             the range a transition walks through
+//   stepLevel/SIZE/KIND/LEVEL/PATH   one level of the rotate and swirl steps, the slowest
+//                             ones among them (the sources scatter most) beside a mild one
 //
 //   build/default/bin/bench_screen --benchmark_min_time=0.5
 //
@@ -115,32 +117,57 @@ constexpr Kind Kinds[] = {
     {step::Swirl, "swirl", 0, 256, 2},
 };
 
+// The three pictures of a step and the rule and solid pictures, at one screen size.
+struct StepFixture {
+    Picture current, previous, back, rule, white;
+    explicit StepFixture(ScreenSize size) {
+        std::mt19937 rng(6);
+        for (Picture* p : {&current, &previous, &back}) {
+            p->create(size.width, size.height, 24);
+            randomise(*p, rng);
+        }
+        // A diagonal wipe with some grain, as rule pictures are drawn.
+        rule.create(size.width, size.height, 8);
+        std::uniform_int_distribution<int> grain(0, 15);
+        for (int32_t y = 0; y < size.height; ++y)
+            for (int32_t x = 0; x < size.width; ++x)
+                rule.pixel(x, y)[0] = static_cast<uint8_t>(std::min(
+                    255, (x + y) * 240 / (size.width + size.height) + grain(rng)));
+        white.create(size.width, size.height, 8);
+        white.fill(255);
+    }
+    const Picture* pictureFor(int32_t kind) const {
+        return kind == step::Rule ? &rule : kind == step::Solid ? &white : nullptr;
+    }
+    StepPictures pictures() { return {current, previous, back}; }
+};
+
+KernelPath pathOf(int64_t arg) {
+    return arg == 0 ? KernelPath::Simd : KernelPath::Scalar;
+}
+
 void stepKind(benchmark::State& state) {
     const ScreenSize size = Sizes[state.range(0)];
     const Kind& kind = Kinds[state.range(1)];
-    const KernelPath path = state.range(2) == 0 ? KernelPath::Simd : KernelPath::Scalar;
-    std::mt19937 rng(6);
-    Picture current, previous, back, rule, white;
-    for (Picture* p : {&current, &previous, &back}) {
-        p->create(size.width, size.height, 24);
-        randomise(*p, rng);
-    }
-    // A diagonal wipe with some grain, as rule pictures are drawn.
-    rule.create(size.width, size.height, 8);
-    std::uniform_int_distribution<int> grain(0, 15);
-    for (int32_t y = 0; y < size.height; ++y)
-        for (int32_t x = 0; x < size.width; ++x)
-            rule.pixel(x, y)[0] = static_cast<uint8_t>(std::min(
-                255, (x + y) * 240 / (size.width + size.height) + grain(rng)));
-    white.create(size.width, size.height, 8);
-    white.fill(255);
-    const Picture* picture = kind.kind == step::Rule ? &rule : kind.kind == step::Solid ? &white : nullptr;
+    const KernelPath path = pathOf(state.range(2));
+    StepFixture f(size);
     int32_t level = kind.first;
     besideMemcpy(state, size, [&] {
-        renderStep(kind.kind, level, picture, 16, StepPictures{current, previous, back}, path);
+        renderStep(kind.kind, level, f.pictureFor(kind.kind), 16, f.pictures(), path);
         level = level + kind.by > kind.last ? kind.first : level + kind.by;
     });
     state.SetLabel(label(size) + " " + kind.name + (path == KernelPath::Simd ? " simd" : " scalar"));
+}
+
+void stepLevel(benchmark::State& state) {
+    const ScreenSize size = Sizes[state.range(0)];
+    const auto kind = static_cast<int32_t>(state.range(1));
+    const auto level = static_cast<int32_t>(state.range(2));
+    const KernelPath path = pathOf(state.range(3));
+    StepFixture f(size);
+    besideMemcpy(state, size, [&] { renderStep(kind, level, nullptr, 16, f.pictures(), path); });
+    state.SetLabel(label(size) + (kind == step::RotateZoom ? " rotate " : " swirl ") +
+                   std::to_string(level) + (path == KernelPath::Simd ? " simd" : " scalar"));
 }
 
 void stepArguments(benchmark::internal::Benchmark* b) {
@@ -157,5 +184,10 @@ BENCHMARK(presentScreen)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(stepKind)->Apply(stepArguments)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(stepLevel)
+    ->ArgsProduct({{0, 1}, {step::RotateZoom}, {5, 44}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {step::Swirl}, {20, 100, 256}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

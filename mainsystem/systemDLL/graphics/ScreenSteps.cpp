@@ -21,9 +21,9 @@ int64_t wrap(int64_t value, int64_t size) {
     return r < 0 ? r + size : r;
 }
 
-stepkernels::SourcePicture sourceOf(const Picture& p) {
-    return {p.pixels(), p.stride(), p.height(), static_cast<int32_t>(p.imageBytes())};
-}
+// The step kernels address the source by 32-bit byte offsets, row and column walks each
+// below 2^30: every picture there can be.
+static_assert(MaxPictureBytes < (size_t{1} << 30));
 
 // The first i >= 0 at which n0 + i * step changes sign (from negative to not, or back), or
 // `count` when it does not within count values.
@@ -91,37 +91,37 @@ void rotateAndZoom(int32_t angle, const StepPictures& p, KernelPath path) {
     int64_t e = int64_t{c} * (c - s);
     if (e == 0)
         return;
+    const int32_t width = p.current.width();
+    const int32_t height = p.current.height();
     // Target (x, y) takes current (u, v): u = trunc((x c + y s) 256 / e) and
     // v = trunc((y c - x s) 256 / e), both wrapped into the screen. With a positive divisor
     // truncation is the floor for numerators >= 0 and the floor of n + e - 1 below 0, so each
-    // row splits where a numerator changes sign and every piece walks floors.
+    // row splits where a numerator changes sign and every piece walks floors. The walks give
+    // byte offsets: 3 u for the column and, for the bottom-up row, (height - 1 - v) stride,
+    // the wrapped floor of (-n - 1) / e when v is the floor of n / e.
     const int64_t sign = e < 0 ? -1 : 1;
     e *= sign;
-    const int32_t width = p.current.width();
-    const int32_t height = p.current.height();
-    const stepkernels::SourcePicture from = sourceOf(p.current);
-    // Per row: the source columns (as byte offsets, 3 u) and rows, then the copy.
-    std::vector<int32_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(width));
+    const int32_t stride = p.current.stride();
+    const size_t bytes = p.current.imageBytes();
+    std::vector<int32_t> offsets(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {
         const int64_t u0 = sign * int64_t{y} * s * 256, uStep = sign * int64_t{c} * 256;
         const int64_t v0 = sign * int64_t{y} * c * 256, vStep = -sign * int64_t{s} * 256;
-        for (int pass = 0; pass < 2; ++pass) {
-            const int64_t n0 = pass == 0 ? u0 : v0, step = pass == 0 ? uStep : vStep;
-            const int32_t cut = signChange(n0, step, width);
-            int32_t x = 0;
-            for (int32_t end : {cut, width}) {
-                if (end <= x)
-                    continue;
-                const int64_t n = n0 + x * step;
-                const int64_t start = n < 0 ? n + e - 1 : n;
-                int32_t* out = (pass == 0 ? columns : rows).data() + x;
-                stepkernels::floorWalk(out, static_cast<size_t>(end - x), start, step, e,
-                                       pass == 0 ? width : height, pass == 0 ? 3 : 1, path);
-                x = end;
-            }
+        const int32_t uCut = signChange(u0, uStep, width);
+        const int32_t vCut = signChange(v0, vStep, width);
+        int32_t x = 0;
+        for (const int32_t end : {std::min(uCut, vCut), std::max(uCut, vCut), width}) {
+            if (end <= x)
+                continue;
+            const int64_t u = u0 + x * uStep, v = v0 + x * vStep;
+            const int64_t uFloor = u < 0 ? u + e - 1 : u, vFloor = v < 0 ? v + e - 1 : v;
+            stepkernels::walkOffsets(offsets.data() + x, static_cast<size_t>(end - x),
+                                     {uFloor, uStep, width, 3}, {-vFloor - 1, -vStep, height, stride},
+                                     e, path);
+            x = end;
         }
-        stepkernels::gatherPixels(p.back.row(y), from, {columns.data(), rows.data()},
-                                  static_cast<size_t>(width));
+        stepkernels::gatherPixels(p.back.row(y), p.current.pixels(), bytes, offsets.data(),
+                                  static_cast<size_t>(width), path);
     }
 }
 
@@ -193,28 +193,6 @@ void raster(int32_t level, int32_t phaseStep, const StepPictures& p, KernelPath 
     }
 }
 
-// One row of the swirl: across[k] = dy m / 100 and down[k] = k m / 100 for k = |dx|, with m
-// of the distance k + |dy| + 1. Int is wide enough for the products; in 64 bits the results
-// are clamped to twice the screen (a source beyond is off the screen either way), so that the
-// sums with the coordinates cannot overflow.
-template <typename Int>
-void swirlTurns(int32_t* across, int32_t* down, size_t count, int32_t dy, const int64_t* turn,
-                int32_t width, int32_t height) {
-    const Int ady = dy < 0 ? -dy : dy;
-    for (size_t k = 0; k < count; ++k) {
-        const auto m = static_cast<Int>(turn[static_cast<Int>(k) + ady + 1]);
-        const Int a = dy * m / 100;
-        const Int d = static_cast<Int>(k) * m / 100;
-        if constexpr (sizeof(Int) > 4) {
-            across[k] = static_cast<int32_t>(std::clamp<Int>(a, -2 * Int{width}, 2 * Int{width}));
-            down[k] = static_cast<int32_t>(std::clamp<Int>(d, -2 * Int{height}, 2 * Int{height}));
-        } else {
-            across[k] = a;
-            down[k] = d;
-        }
-    }
-}
-
 void swirl(int32_t level, const StepPictures& p, KernelPath path) {
     const int32_t a = std::clamp(level, 0, 256);
     if (a == 0) {
@@ -226,42 +204,44 @@ void swirl(int32_t level, const StepPictures& p, KernelPath path) {
     const int32_t cx = width / 2;
     const int32_t cy = height / 2;
     const int64_t half = a / 2;
-    // m depends on the distance |dx| + |dy| + 1 only: one division per distance, not per pixel.
+    // Target (x, y) takes current (x + dy m / 100, y - dx m / 100) with
+    // m = half + height half / (|dx| + |dy| + 1): m depends on the distance only, one
+    // division per distance, not per pixel.
     const int32_t right = width - 1 - cx; // |dx| runs to cx on the left, to this on the right
-    const int32_t farthest = std::max(cx, right) + std::max(cy, height - 1 - cy) + 1;
+    const int32_t reach = std::max(cy, height - 1 - cy);
+    const int32_t farthest = std::max(cx, right) + reach + 1;
     std::vector<int64_t> turn(static_cast<size_t>(farthest) + 1);
     for (int32_t d = 1; d <= farthest; ++d)
         turn[static_cast<size_t>(d)] = half + int64_t{height} * half / d;
     // 32 bits hold every product for the screen sizes in use; 64 otherwise.
     const bool narrow = turn[1] * (farthest + 1) < INT32_MAX / 4;
-    // Along a row, k = |dx|: the source is (x + across[k], y - down[k]) right of the centre and
-    // (x + across[k], y + down[k]) left of it, truncation being symmetric about zero. Rows
-    // cy + t and cy - t share the turns, across with the opposite sign. Laid out by column
-    // (the left half mirrored), one kernel makes the sources of a whole row.
-    const size_t ks = static_cast<size_t>(std::max(cx, right)) + 1;
-    std::vector<int32_t> across(ks), down(ks);
-    std::vector<int32_t> acrossAt(static_cast<size_t>(width)), downAt(static_cast<size_t>(width));
-    std::vector<int32_t> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(width));
-    const stepkernels::SourcePicture from = sourceOf(p.current);
-    const int32_t reach = std::max(cy, height - 1 - cy);
+    std::vector<int32_t> narrowTurn(narrow ? turn.size() : 0);
+    std::copy(turn.begin(), turn.begin() + static_cast<ptrdiff_t>(narrowTurn.size()),
+              narrowTurn.begin());
+    const stepkernels::SwirlGeometry geometry{width, height, p.current.stride(), cx};
+    const int32_t stride = p.current.stride();
+    const size_t bytes = p.current.imageBytes();
+    std::vector<int32_t> across(static_cast<size_t>(width)), down(static_cast<size_t>(width));
+    std::vector<int32_t> offsets(static_cast<size_t>(width));
     for (int32_t t = 0; t <= reach; ++t) {
+        // Every column's turn as byte offsets: across t m / 100 columns, down |dx| m / 100
+        // rows, m of the distance |dx| + t + 1, both clamped to the screen (a source a whole
+        // screen away is off it either way, and the offsets then fit 32 bits).
         if (narrow)
-            swirlTurns<int32_t>(across.data(), down.data(), ks, t, turn.data(), width, height);
+            stepkernels::swirlTurns(across.data(), down.data(), narrowTurn.data(), t, geometry, path);
         else
-            swirlTurns<int64_t>(across.data(), down.data(), ks, t, turn.data(), width, height);
-        for (int32_t x = 0; x < width; ++x) {
-            const auto k = static_cast<size_t>(x < cx ? cx - x : x - cx);
-            acrossAt[static_cast<size_t>(x)] = across[k];
-            downAt[static_cast<size_t>(x)] = x < cx ? down[k] : -down[k];
-        }
+            stepkernels::swirlTurnsWide(across.data(), down.data(), turn.data(), t, geometry);
+        // Rows cy + t and cy - t share the turns, across with the opposite sign.
         for (const int32_t flip : {1, -1}) {
             const int32_t y = cy + flip * t;
             if ((flip < 0 && t == 0) || y < 0 || y >= height)
                 continue;
-            stepkernels::swirlSources(columns.data(), rows.data(), acrossAt.data(), downAt.data(),
-                                      static_cast<size_t>(width), 0, y, flip, width, height, path);
-            stepkernels::gatherPixels(p.back.row(y), from, {columns.data(), rows.data()},
-                                      static_cast<size_t>(width));
+            const stepkernels::SwirlRow row{(height - 1 - y) * stride, height * stride, 3 * width,
+                                            flip};
+            stepkernels::swirlOffsets(offsets.data(), across.data(), down.data(),
+                                      static_cast<size_t>(width), row, path);
+            stepkernels::gatherPixelsOrBlack(p.back.row(y), p.current.pixels(), bytes,
+                                             offsets.data(), static_cast<size_t>(width), path);
         }
     }
 }

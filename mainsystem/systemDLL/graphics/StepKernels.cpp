@@ -1,6 +1,7 @@
 #include "graphics/StepKernels.h"
 
 #include "graphics/RowKernels.h"
+#include "graphics/StepKernelsCommon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,60 +11,6 @@
 #endif
 
 namespace graphics::stepkernels {
-
-namespace {
-
-struct FloorDivision {
-    int64_t quotient;
-    int64_t remainder; // 0 <= remainder < divisor
-};
-FloorDivision floorDivide(int64_t n, int64_t divisor) {
-    int64_t q = n / divisor;
-    int64_t r = n % divisor;
-    if (r < 0) {
-        r += divisor;
-        --q;
-    }
-    return {q, r};
-}
-
-int32_t scaledWrap(int64_t quotient, int32_t size, int32_t scale) {
-    return static_cast<int32_t>(((quotient % size) + size) % size) * scale;
-}
-
-// One walk: the scaled wrapped quotient and the remainder; and what one step adds to them.
-struct Walk {
-    int32_t value;
-    int32_t remainder;
-};
-struct WalkStep {
-    WalkStep(int64_t step, int64_t divisor, int32_t size, int32_t scale)
-        : scale(scale), limit(size * scale) {
-        const FloorDivision by = floorDivide(step, divisor);
-        value = scaledWrap(by.quotient, size, scale);
-        remainder = static_cast<int32_t>(by.remainder);
-        carried = remainder - static_cast<int32_t>(divisor);
-    }
-    int32_t scale, limit;
-    int32_t value, remainder, carried; // carried: the remainder step less the divisor
-};
-Walk startWalk(int64_t n, int64_t divisor, int32_t size, int32_t scale) {
-    const FloorDivision at = floorDivide(n, divisor);
-    return {scaledWrap(at.quotient, size, scale), static_cast<int32_t>(at.remainder)};
-}
-
-// Without branches: whether the remainder carries follows the fraction of the step, which no
-// predictor guesses.
-inline void advance(Walk& w, const WalkStep& by) {
-    const int32_t kept = w.remainder + by.remainder;
-    const int32_t carried = w.remainder + by.carried;
-    const bool carry = carried >= 0;
-    w.remainder = carry ? carried : kept;
-    const int32_t next = w.value + by.value + (carry ? by.scale : 0);
-    w.value = next >= by.limit ? next - by.limit : next; // both steps are below the size
-}
-
-} // namespace
 
 namespace scalar {
 
@@ -78,33 +25,60 @@ void towardColour(uint8_t* dst, const uint8_t* colours, size_t bytes, uint32_t l
         dst[i] = static_cast<uint8_t>(dst[i] - ((l * (dst[i] - colours[i]) + 255) >> 8));
 }
 
-void floorWalk(int32_t* out, size_t count, int64_t n0, int64_t step, int64_t divisor, int32_t size,
-               int32_t scale) {
-    // Two walks of twice the step, interleaved: the two chains of carries run side by side.
-    const WalkStep twice(2 * step, divisor, size, scale);
-    Walk even = startWalk(n0, divisor, size, scale);
-    Walk odd = startWalk(n0 + step, divisor, size, scale);
-    size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        out[i] = even.value;
-        out[i + 1] = odd.value;
-        advance(even, twice);
-        advance(odd, twice);
-    }
-    if (i < count)
-        out[i] = even.value;
+void walkOffsets(int32_t* offsets, size_t count, const FloorWalk& first, const FloorWalk& second,
+                 int64_t divisor) {
+    walk::walkOffsetsFrom(offsets, 0, count, first, second, divisor);
 }
 
-void swirlSources(int32_t* columns, int32_t* rows, const int32_t* across, const int32_t* down,
-                  size_t count, int32_t x0, int32_t y, int32_t acrossSign, int32_t width,
-                  int32_t height) {
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t sx = x0 + static_cast<int32_t>(i) + acrossSign * across[i];
-        const int32_t sy = y + down[i];
-        const bool inside = sx >= 0 && sy >= 0 && sx < width && sy < height;
-        columns[i] = inside ? 3 * sx : -1;
-        rows[i] = inside ? sy : 0;
+void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, size_t count,
+                  const SwirlRow& row) {
+    walk::swirlOffsetsFrom(offsets, across, down, 0, count, row);
+}
+
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g) {
+    walk::swirlTurnPairs<int32_t>(across, down, turn, t, 0,
+                                  std::max(g.centre, g.width - 1 - g.centre), g);
+}
+
+namespace {
+
+// Both gathers copy four bytes a pixel, the fourth overwritten by the next pixel, and three
+// for the last. Only an offset of the picture's last pixel can have no fourth byte after
+// it: that one is read from one byte earlier. With `Black`, negative offsets give black.
+template <bool Black>
+void gatherRow(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+               size_t count) {
+    if (count == 0)
+        return;
+    const auto wide = static_cast<int32_t>(bytes - 4);
+    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
+        const int32_t at = offsets[i];
+        uint32_t pixel;
+        std::memcpy(&pixel, pixels + std::clamp(at, 0, wide), 4);
+        if (at > wide) [[unlikely]]
+            pixel >>= 8;
+        if constexpr (Black)
+            pixel = at < 0 ? 0 : pixel;
+        std::memcpy(out, &pixel, 4);
     }
+    const int32_t last = offsets[count - 1];
+    if (Black && last < 0)
+        std::memset(out, 0, 3);
+    else
+        std::memcpy(out, pixels + last, 3);
+}
+
+} // namespace
+
+void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                  size_t count) {
+    gatherRow<false>(out, pixels, bytes, offsets, count);
+}
+
+void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                         size_t count) {
+    gatherRow<true>(out, pixels, bytes, offsets, count);
 }
 
 } // namespace scalar
@@ -160,21 +134,32 @@ void towardColourSse2(uint8_t* dst, const uint8_t* colours, size_t bytes, uint32
     scalar::towardColour(dst + i, colours + i, bytes - i, level);
 }
 
-// Eight walks of eight times the step, one in each lane of two vectors: the two chains of
-// carries run side by side.
-struct WalkLanes {
+// Eight positions of each walk, eight steps apart, in two vectors of four lanes: the
+// chains of carries of the two vectors run side by side.
+struct Lanes {
     __m128i value, remainder;
 };
 
-struct WalkLaneSteps {
-    explicit WalkLaneSteps(const WalkStep& by)
+struct LaneStep {
+    explicit LaneStep(const walk::Step& by)
         : remainder(_mm_set1_epi32(by.remainder)), carried(_mm_set1_epi32(by.carried)),
           value(_mm_set1_epi32(by.value)), scale(_mm_set1_epi32(by.scale)),
           limit(_mm_set1_epi32(by.limit)), belowLimit(_mm_set1_epi32(by.limit - 1)) {}
     __m128i remainder, carried, value, scale, limit, belowLimit;
 };
 
-inline void advanceLanes(WalkLanes& w, const WalkLaneSteps& by) {
+inline Lanes lanesAt(const FloorWalk& w, int64_t first, int64_t divisor) {
+    alignas(16) int32_t values[4], remainders[4];
+    for (int j = 0; j < 4; ++j) {
+        const walk::Position p = walk::positionAt(w, first + j, divisor);
+        values[j] = p.value;
+        remainders[j] = p.remainder;
+    }
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(values)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(remainders))};
+}
+
+inline void advanceLanes(Lanes& w, const LaneStep& by) {
     const __m128i kept = _mm_add_epi32(w.remainder, by.remainder);
     const __m128i carried = _mm_add_epi32(w.remainder, by.carried);
     const __m128i carry = _mm_cmpgt_epi32(carried, _mm_set1_epi32(-1));
@@ -184,60 +169,50 @@ inline void advanceLanes(WalkLanes& w, const WalkLaneSteps& by) {
     w.value = _mm_sub_epi32(value, _mm_and_si128(_mm_cmpgt_epi32(value, by.belowLimit), by.limit));
 }
 
-void floorWalkSse2(int32_t* out, size_t count, int64_t n0, int64_t step, int64_t divisor,
-                   int32_t size, int32_t scale) {
-    if (count < 16)
-        return scalar::floorWalk(out, count, n0, step, divisor, size, scale);
-    alignas(16) int32_t values[8], remainders[8];
-    for (int j = 0; j < 8; ++j) {
-        const Walk w = startWalk(n0 + j * step, divisor, size, scale);
-        values[j] = w.value;
-        remainders[j] = w.remainder;
-    }
-    WalkLanes low{_mm_load_si128(reinterpret_cast<const __m128i*>(values)),
-                  _mm_load_si128(reinterpret_cast<const __m128i*>(remainders))};
-    WalkLanes high{_mm_load_si128(reinterpret_cast<const __m128i*>(values + 4)),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(remainders + 4))};
-    const WalkLaneSteps by(WalkStep(8 * step, divisor, size, scale));
+void walkOffsetsSse2(int32_t* offsets, size_t count, const FloorWalk& first,
+                     const FloorWalk& second, int64_t divisor) {
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low.value);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), high.value);
-        advanceLanes(low, by);
-        advanceLanes(high, by);
+    if (count >= 16) {
+        Lanes a0 = lanesAt(first, 0, divisor), a1 = lanesAt(first, 4, divisor);
+        Lanes b0 = lanesAt(second, 0, divisor), b1 = lanesAt(second, 4, divisor);
+        const LaneStep byA(walk::Step(first, 8, divisor)), byB(walk::Step(second, 8, divisor));
+        for (; i + 8 <= count; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i), _mm_add_epi32(a0.value, b0.value));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i + 4),
+                             _mm_add_epi32(a1.value, b1.value));
+            advanceLanes(a0, byA);
+            advanceLanes(a1, byA);
+            advanceLanes(b0, byB);
+            advanceLanes(b1, byB);
+        }
     }
-    if (i < count)
-        scalar::floorWalk(out + i, count - i, n0 + static_cast<int64_t>(i) * step, step, divisor,
-                          size, scale);
+    walk::walkOffsetsFrom(offsets, i, count, first, second, divisor);
 }
 
-void swirlSourcesSse2(int32_t* columns, int32_t* rows, const int32_t* across, const int32_t* down,
-                      size_t count, int32_t x0, int32_t y, int32_t acrossSign, int32_t width,
-                      int32_t height) {
-    const __m128i flip = _mm_set1_epi32(acrossSign < 0 ? -1 : 0); // negate: (a ^ -1) - -1
-    const __m128i row = _mm_set1_epi32(y);
+void swirlOffsetsSse2(int32_t* offsets, const int32_t* across, const int32_t* down, size_t count,
+                      const SwirlRow& row) {
+    const __m128i flip = _mm_set1_epi32(row.flip < 0 ? -1 : 0); // negate: (a ^ -1) - -1
+    const __m128i base = _mm_set1_epi32(row.rowBase);
     const __m128i minusOne = _mm_set1_epi32(-1);
-    const __m128i w = _mm_set1_epi32(width);
-    const __m128i h = _mm_set1_epi32(height);
-    __m128i x = _mm_add_epi32(_mm_set1_epi32(x0), _mm_setr_epi32(0, 1, 2, 3));
-    const __m128i four = _mm_set1_epi32(4);
+    const __m128i rowLimit = _mm_set1_epi32(row.rowLimit);
+    const __m128i columnLimit = _mm_set1_epi32(row.columnLimit);
+    const __m128i twelve = _mm_set1_epi32(12);
+    __m128i x3 = _mm_setr_epi32(0, 3, 6, 9);
     size_t i = 0;
-    for (; i + 4 <= count; i += 4, x = _mm_add_epi32(x, four)) {
+    for (; i + 4 <= count; i += 4, x3 = _mm_add_epi32(x3, twelve)) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(across + i));
         a = _mm_sub_epi32(_mm_xor_si128(a, flip), flip);
-        const __m128i sx = _mm_add_epi32(x, a);
-        const __m128i sy =
-            _mm_add_epi32(row, _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + i)));
-        const __m128i inside =
-            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, minusOne), _mm_cmpgt_epi32(sy, minusOne)),
-                          _mm_and_si128(_mm_cmplt_epi32(sx, w), _mm_cmplt_epi32(sy, h)));
-        const __m128i three = _mm_add_epi32(sx, _mm_add_epi32(sx, sx));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + i),
-                         _mm_or_si128(_mm_and_si128(inside, three), _mm_andnot_si128(inside, minusOne)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i), _mm_and_si128(inside, sy));
+        const __m128i column = _mm_add_epi32(x3, a);
+        const __m128i rowOffset =
+            _mm_sub_epi32(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + i)));
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(column, minusOne), _mm_cmplt_epi32(column, columnLimit)),
+            _mm_and_si128(_mm_cmpgt_epi32(rowOffset, minusOne), _mm_cmplt_epi32(rowOffset, rowLimit)));
+        // Outside, the or with all ones gives -1.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i),
+                         _mm_or_si128(_mm_add_epi32(rowOffset, column), _mm_xor_si128(inside, minusOne)));
     }
-    scalar::swirlSources(columns + i, rows + i, across + i, down + i, count - i,
-                         x0 + static_cast<int32_t>(i), y, acrossSign, width, height);
+    walk::swirlOffsetsFrom(offsets, across, down, i, count, row);
 }
 
 } // namespace
@@ -253,6 +228,24 @@ void swirlSourcesSse2(int32_t* columns, int32_t* rows, const int32_t* across, co
 #define VN_STEP_KERNEL(name, ...) ((void)path, scalar::name(__VA_ARGS__))
 #endif
 
+// The same, with AVX2 first where the processor has it (and no test or benchmark holds the
+// kernels to a lower level).
+#if defined(__x86_64__)
+#define VN_STEP_KERNEL_AVX2(name, ...)                                                             \
+    if (path == KernelPath::Simd && kernels::simdLevel() == kernels::SimdLevel::Avx2)              \
+        return avx2::name(__VA_ARGS__);                                                            \
+    VN_STEP_KERNEL(name, __VA_ARGS__)
+// AVX2 or portable, for kernels whose SSE2 form would gain nothing (no gather, no 32-bit
+// multiply in SSE2).
+#define VN_STEP_KERNEL_AVX2_ONLY(name, ...)                                                        \
+    if (path == KernelPath::Simd && kernels::simdLevel() == kernels::SimdLevel::Avx2)              \
+        return avx2::name(__VA_ARGS__);                                                            \
+    return scalar::name(__VA_ARGS__)
+#else
+#define VN_STEP_KERNEL_AVX2(name, ...) VN_STEP_KERNEL(name, __VA_ARGS__)
+#define VN_STEP_KERNEL_AVX2_ONLY(name, ...) ((void)path, scalar::name(__VA_ARGS__))
+#endif
+
 void ruleLevels(uint8_t* levels, const uint8_t* values, size_t pixels, int32_t fourLevel,
                 KernelPath path) {
     VN_STEP_KERNEL(ruleLevels, levels, values, pixels, fourLevel);
@@ -263,45 +256,39 @@ void towardColour(uint8_t* dst, const uint8_t* colours, size_t bytes, uint32_t l
     VN_STEP_KERNEL(towardColour, dst, colours, bytes, level);
 }
 
-void floorWalk(int32_t* out, size_t count, int64_t n0, int64_t step, int64_t divisor, int32_t size,
-               int32_t scale, KernelPath path) {
-    VN_STEP_KERNEL(floorWalk, out, count, n0, step, divisor, size, scale);
+void walkOffsets(int32_t* offsets, size_t count, const FloorWalk& first, const FloorWalk& second,
+                 int64_t divisor, KernelPath path) {
+    VN_STEP_KERNEL_AVX2(walkOffsets, offsets, count, first, second, divisor);
 }
 
-void swirlSources(int32_t* columns, int32_t* rows, const int32_t* across, const int32_t* down,
-                  size_t count, int32_t x0, int32_t y, int32_t acrossSign, int32_t width,
-                  int32_t height, KernelPath path) {
-    VN_STEP_KERNEL(swirlSources, columns, rows, across, down, count, x0, y, acrossSign, width,
-                   height);
+void swirlOffsets(int32_t* offsets, const int32_t* across, const int32_t* down, size_t count,
+                  const SwirlRow& row, KernelPath path) {
+    VN_STEP_KERNEL_AVX2(swirlOffsets, offsets, across, down, count, row);
 }
 
+void swirlTurns(int32_t* across, int32_t* down, const int32_t* turn, int32_t t,
+                const SwirlGeometry& g, KernelPath path) {
+    VN_STEP_KERNEL_AVX2_ONLY(swirlTurns, across, down, turn, t, g);
+}
+
+void swirlTurnsWide(int32_t* across, int32_t* down, const int64_t* turn, int32_t t,
+                    const SwirlGeometry& g) {
+    walk::swirlTurnPairs<int64_t>(across, down, turn, t, 0,
+                                  std::max(g.centre, g.width - 1 - g.centre), g);
+}
+
+void gatherPixels(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                  size_t count, KernelPath path) {
+    VN_STEP_KERNEL_AVX2_ONLY(gatherPixels, out, pixels, bytes, offsets, count);
+}
+
+void gatherPixelsOrBlack(uint8_t* out, const uint8_t* pixels, size_t bytes, const int32_t* offsets,
+                         size_t count, KernelPath path) {
+    VN_STEP_KERNEL_AVX2_ONLY(gatherPixelsOrBlack, out, pixels, bytes, offsets, count);
+}
+
+#undef VN_STEP_KERNEL_AVX2_ONLY
+#undef VN_STEP_KERNEL_AVX2
 #undef VN_STEP_KERNEL
-
-void gatherPixels(uint8_t* out, const SourcePicture& from, Sources sources, size_t count) {
-    if (count == 0)
-        return;
-    const uint8_t* top = from.pixels + static_cast<ptrdiff_t>(from.height - 1) * from.stride;
-    // A pixel at or past this offset has no fourth byte to read.
-    const ptrdiff_t wide = static_cast<ptrdiff_t>(from.bytes) - 3;
-    auto source = [&](size_t i) {
-        return top - static_cast<ptrdiff_t>(sources.rows[i]) * from.stride + sources.columns[i];
-    };
-    // Every pixel but the row's last may write a fourth byte: the next pixel overwrites it.
-    for (size_t i = 0; i + 1 < count; ++i, out += 3) {
-        uint32_t pixel = 0;
-        if (sources.columns[i] >= 0) {
-            const uint8_t* p = source(i);
-            if (p - from.pixels < wide)
-                std::memcpy(&pixel, p, 4);
-            else
-                std::memcpy(&pixel, p, 3);
-        }
-        std::memcpy(out, &pixel, 4);
-    }
-    if (sources.columns[count - 1] >= 0)
-        std::memcpy(out, source(count - 1), 3);
-    else
-        std::memset(out, 0, 3);
-}
 
 } // namespace graphics::stepkernels

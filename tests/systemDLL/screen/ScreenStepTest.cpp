@@ -1,11 +1,10 @@
 // The transition step renderers, pixel by pixel on small pictures against values worked out
-// from the formulas.
+// from the formulas. (StepKernelsFastTest holds the large pictures and the kernels.)
 #include "ScreenTestSupport.h"
 
 #include "graphics/Blend.h"
 #include "graphics/GdiPicture.h"
 #include "graphics/ScreenSteps.h"
-#include "graphics/StepKernels.h"
 #include "graphics/Tables.h"
 
 #include <algorithm>
@@ -371,57 +370,6 @@ TEST(Steps, VectorAndPortableFormsGiveTheSameBytes) {
             b.render(k.kind, level, k.picture, 17, KernelPath::Simd);
             EXPECT_TRUE(same(a.back, b.back)) << "kind " << k.kind << " level " << level;
         }
-    }
-}
-
-TEST(StepKernels, FloorWalksMatchDivisionInBothForms) {
-    struct Walk {
-        int64_t n0, step, divisor;
-        int32_t size, scale;
-    };
-    const Walk walks[] = {
-        {0, 256 * 221, 20553, 800, 3},        // a rotated row's columns
-        {-163840, -256 * 128, 20553, 600, 1}, // its rows, going down below zero
-        {5, 7, 3, 11, 2},                     // steps above the divisor
-        {-1000, 1, 64005, 13, 1},             // steps far below it
-        {123456789, -99999, 131071, 1080, 5760},
-    };
-    for (const Walk& w : walks) {
-        for (size_t count : {size_t{1}, size_t{7}, size_t{16}, size_t{37}, size_t{300}}) {
-            std::vector<int32_t> scalar(count), simd(count);
-            stepkernels::floorWalk(scalar.data(), count, w.n0, w.step, w.divisor, w.size, w.scale,
-                                   KernelPath::Scalar);
-            stepkernels::floorWalk(simd.data(), count, w.n0, w.step, w.divisor, w.size, w.scale,
-                                   KernelPath::Simd);
-            for (size_t i = 0; i < count; ++i) {
-                const int64_t n = w.n0 + static_cast<int64_t>(i) * w.step;
-                int64_t q = n / w.divisor - (n % w.divisor < 0 ? 1 : 0);
-                q = ((q % w.size) + w.size) % w.size;
-                ASSERT_EQ(scalar[i], q * w.scale) << "n " << n;
-                ASSERT_EQ(simd[i], q * w.scale) << "n " << n;
-            }
-        }
-    }
-}
-
-TEST(StepKernels, SwirlSourcesAgreeInBothForms) {
-    std::mt19937 rng(3);
-    std::uniform_int_distribution<int32_t> any(-60, 60);
-    const size_t count = 37;
-    std::vector<int32_t> across(count), down(count);
-    for (size_t i = 0; i < count; ++i) {
-        across[i] = any(rng);
-        down[i] = any(rng);
-    }
-    for (int32_t sign : {1, -1}) {
-        std::vector<int32_t> c1(count), r1(count), c2(count), r2(count);
-        stepkernels::swirlSources(c1.data(), r1.data(), across.data(), down.data(), count, 3, 20,
-                                  sign, 40, 30, KernelPath::Scalar);
-        stepkernels::swirlSources(c2.data(), r2.data(), across.data(), down.data(), count, 3, 20,
-                                  sign, 40, 30, KernelPath::Simd);
-        EXPECT_EQ(c1, c2);
-        EXPECT_EQ(r1, r2);
-        EXPECT_NE(std::count(c1.begin(), c1.end(), -1), 0); // some fall off the screen
     }
 }
 
