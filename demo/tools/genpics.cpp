@@ -171,6 +171,20 @@ Canvas room() {
 constexpr int CharW = 320;
 constexpr int CharH = 580;
 
+// Two eyes at height y: closed arcs when smiling, else ovals (with a highlight when asked).
+void eyes(Canvas& c, float y, bool smile, const Rgba& colour, bool highlight) {
+    for (float x : {132.0f, 188.0f}) {
+        if (smile) {
+            c.line(x - 12, y + 3, x, y - 5, 4, colour);
+            c.line(x, y - 5, x + 12, y + 3, 4, colour);
+        } else {
+            c.ellipse(x, y, 9, 12, colour);
+            if (highlight)
+                c.ellipse(x + 3, y - 5, 3, 4, rgb(255, 255, 255));
+        }
+    }
+}
+
 // 小雪: a composed character: a body without a face, face parts and a ribbon drawn over it.
 Canvas xueBody() {
     Canvas c(CharW, CharH);
@@ -190,14 +204,8 @@ Canvas xueBody() {
 Canvas xueFace(bool smile, bool sad) {
     Canvas c(CharW, CharH);
     const Rgba eye = rgb(50, 60, 120), mouth = rgb(200, 90, 100);
+    eyes(c, 145, smile, eye, true);
     for (float x : {132.0f, 188.0f}) {
-        if (smile) {
-            c.line(x - 12, 148, x, 140, 4, eye);
-            c.line(x, 140, x + 12, 148, 4, eye);
-        } else {
-            c.ellipse(x, 145, 9, 13, eye);
-            c.ellipse(x + 3, 140, 3, 4, rgb(255, 255, 255));
-        }
         c.ellipse(x, 168, 9, 4, rgb(250, 150, 150, 0.45f), 3); // cheeks
     }
     if (sad) {
@@ -233,15 +241,7 @@ Canvas cheng(bool smile) {
     c.ellipse(160, 84, 82, 46, hair);
     c.polygon({{80, 84}, {96, 170}, {110, 100}}, hair);
     c.polygon({{240, 84}, {224, 170}, {210, 100}}, hair);
-    const Rgba eye = rgb(60, 40, 30);
-    for (float x : {132.0f, 188.0f}) {
-        if (smile) {
-            c.line(x - 11, 158, x, 150, 4, eye);
-            c.line(x, 150, x + 11, 158, 4, eye);
-        } else {
-            c.ellipse(x, 156, 8, 11, eye);
-        }
-    }
+    eyes(c, 156, smile, rgb(60, 40, 30), false);
     if (smile)
         c.ellipse(160, 196, 14, 8, rgb(190, 80, 80));
     else

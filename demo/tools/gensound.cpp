@@ -2,7 +2,7 @@
 //   gensound SOUND_DIR
 // bgm_night.ogg: a slow music-box waltz of twelve bars that loops cleanly (every note has
 // died away before the end); se_star.ogg: a falling star's chime.
-#include <vorbis/vorbisenc.h>
+#include "OggEncoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,68 +61,13 @@ std::vector<float> starChime() {
 }
 
 bool writeOgg(const std::filesystem::path& path, const std::vector<float>& samples) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, Rate, 0.2f) != 0)
-        return false;
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "ENCODER", "vndemo gensound");
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 20261220);
-
+    const std::vector<uint8_t> bytes =
+        oggencoder::encode(vorbis_encode_init_vbr, Rate, 1, static_cast<uint32_t>(samples.size()), 0.2f,
+                           [&](uint32_t frame, int) { return std::clamp(samples[frame], -1.0f, 1.0f); });
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    auto writePage = [&](const ogg_page& page) {
-        out.write(reinterpret_cast<const char*>(page.header), page.header_len);
-        out.write(reinterpret_cast<const char*>(page.body), page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page))
-        writePage(page);
-
-    size_t done = 0;
-    bool ended = false;
-    while (!ended) {
-        const size_t n = std::min<size_t>(4096, samples.size() - done);
-        if (n == 0) {
-            vorbis_analysis_wrote(&dsp, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-            for (size_t i = 0; i < n; ++i)
-                buffer[0][i] = std::clamp(samples[done + i], -1.0f, 1.0f);
-            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-            done += n;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) {
-                    writePage(page);
-                    if (ogg_page_eos(&page))
-                        ended = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return static_cast<bool>(out);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return !bytes.empty() && static_cast<bool>(out);
 }
 
 } // namespace
@@ -133,9 +78,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    if (!writeOgg(dir / "bgm_night.ogg", nightWaltz()) || !writeOgg(dir / "se_star.ogg", starChime())) {
-        std::fprintf(stderr, "gensound: cannot write the sounds in %s\n", argv[1]);
-        return 1;
+    try {
+        if (writeOgg(dir / "bgm_night.ogg", nightWaltz()) && writeOgg(dir / "se_star.ogg", starChime()))
+            return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gensound: %s\n", e.what());
     }
-    return 0;
+    std::fprintf(stderr, "gensound: cannot write the sounds in %s\n", argv[1]);
+    return 1;
 }

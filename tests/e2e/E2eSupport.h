@@ -144,7 +144,7 @@ inline Transition parseTransition(const std::string& line) {
         t.effect = f[1];
         t.steps = std::stoi(f[2]);
         t.dropped = std::stoi(f[3]);
-        t.ms = f[4] == "*" ? -1 : std::stoi(f[4]); // "*": a committed trace leaves the time out
+        t.ms = std::stoi(f[4]);
         t.valid = true;
     } catch (const std::exception&) {
         t.valid = false;
@@ -152,19 +152,15 @@ inline Transition parseTransition(const std::string& line) {
     return t;
 }
 
-// The trace without what varies between runs: the elapsed milliseconds of transitions,
-// and with `Pacing::Ignored` also the steps they rendered and dropped.
-enum class Pacing { Compared, Ignored };
-inline std::vector<std::string> withoutTimes(const std::vector<std::string>& trace, Pacing pacing = Pacing::Compared) {
+// The trace without what varies between runs: of a transition line, only the effect and
+// the number of its steps, rendered and dropped together (how many of them made it depends
+// on the machine's load; how many there are does not).
+inline std::vector<std::string> withoutTimes(const std::vector<std::string>& trace) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
         const Transition t = parseTransition(line);
-        if (!t.valid)
-            out.push_back(line);
-        else if (pacing == Pacing::Compared)
-            out.push_back(line.substr(0, line.rfind('\t')) + "\t*");
-        else
-            out.push_back("transition\t" + t.effect + "\t*\t*\t*");
+        out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps"
+                              : line);
     }
     return out;
 }

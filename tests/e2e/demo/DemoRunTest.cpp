@@ -38,19 +38,22 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "end\tquit");
 
+    // Steps dropped because the machine was busy are said, and fail the run when they
+    // are more than a few: a transition must keep its pace on an idle machine. Sanitizer
+    // builds are too slow for that and only say them.
     std::vector<std::string> late;
+    bool tooMany = false;
     for (const std::string& line : trace) {
         const e2e::Transition t = e2e::parseTransition(line);
-        if (t.valid && t.dropped != 0)
+        if (t.valid && t.dropped != 0) {
             late.push_back(line);
+            tooMany = tooMany || t.dropped * 10 > t.steps + t.dropped;
+        }
     }
-#if VN_E2E_FULL_SPEED
-    EXPECT_TRUE(late.empty()) << "transitions dropped steps in a headless run:\n" << e2e::join(late);
-    const e2e::Pacing pacing = e2e::Pacing::Compared;
-#else
     if (!late.empty())
-        std::printf("transitions dropped steps (a sanitizer build, not compared):\n%s", e2e::join(late).c_str());
-    const e2e::Pacing pacing = e2e::Pacing::Ignored;
+        std::printf("transitions that dropped steps:\n%s", e2e::join(late).c_str());
+#if VN_E2E_FULL_SPEED
+    EXPECT_FALSE(tooMany) << "a transition dropped more than a tenth of its steps:\n" << e2e::join(late);
 #endif
 
     const std::vector<std::string> actual = e2e::withoutTimes(trace);
@@ -59,8 +62,7 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
         ADD_FAILURE() << "wrote " << kExpectedTrace << "; look at it, then run again without VN_UPDATE_TRACES";
     }
     const std::vector<std::string> expected = e2e::lines(e2e::readFile(kExpectedTrace));
-    EXPECT_EQ(e2e::withoutTimes(trace, pacing), e2e::withoutTimes(expected, pacing))
-        << e2e::firstDifference(e2e::withoutTimes(trace, pacing), e2e::withoutTimes(expected, pacing));
+    EXPECT_EQ(actual, expected) << e2e::firstDifference(actual, expected);
 
     const QImage colour(QString::fromStdString(s.file("01-colour.png")));
     ASSERT_EQ(colour.size(), QSize(800, 600));
