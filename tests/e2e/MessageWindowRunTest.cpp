@@ -2,52 +2,35 @@
 // box 0 along the bottom of the screen, and the screenshot taken while the first K waits
 // shows the text inside the box's text area and nothing outside it.
 #include "E2eSupport.h"
-
-#include <png.h>
+#include "ScreenshotSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
-struct Shot {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    int brightness(int32_t x, int32_t y) const {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return std::max({p[0], p[1], p[2]});
-    }
-    // The box of pixels brighter than the threshold inside the rectangle; empty when none.
-    struct Box {
-        int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-        bool empty() const { return right < 0; }
-    };
-    Box bright(int threshold, int32_t l, int32_t t, int32_t r, int32_t b) const {
-        Box box;
-        for (int32_t y = t; y < b; ++y)
-            for (int32_t x = l; x < r; ++x)
-                if (brightness(x, y) > threshold) {
-                    box.left = std::min(box.left, x);
-                    box.top = std::min(box.top, y);
-                    box.right = std::max(box.right, x + 1);
-                    box.bottom = std::max(box.bottom, y + 1);
-                }
-        return box;
-    }
+// The bounding box of the pixels brighter than the threshold inside the rectangle; empty when
+// none.
+struct BrightBox {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    bool empty() const { return right < 0; }
 };
 
-Shot readShot(const std::string& path) {
-    Shot s;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return s;
-    image.format = PNG_FORMAT_RGB;
-    s.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, s.rgb.data(), 0, nullptr))
-        return {};
-    s.width = static_cast<int32_t>(image.width);
-    s.height = static_cast<int32_t>(image.height);
-    return s;
+BrightBox bright(const e2e::Shot& shot, int threshold, int32_t l, int32_t t, int32_t r, int32_t b) {
+    BrightBox box;
+    for (int32_t y = t; y < b; ++y)
+        for (int32_t x = l; x < r; ++x) {
+            const e2e::Rgb c = shot.at(x, y);
+            if (std::max({c.r, c.g, c.b}) > threshold) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+        }
+    return box;
 }
 
 // Box 0 at (40, 400), 720 x 180, text insets 30, 20, 30, 20: the text area starts at
@@ -69,12 +52,12 @@ TEST(MessageWindowRun, TheScreenshotShowsTheTextInsideTheBox) {
                                   s.file("err"));
     EXPECT_EQ(o.exitCode, 0) << o.errors;
 
-    const Shot first = readShot(s.file("first.png"));
+    const e2e::Shot first = e2e::readPng(s.file("first.png"));
     ASSERT_EQ(first.width, 800);
     ASSERT_EQ(first.height, 600);
     // Six characters of 28 pixels from (70, 432): glyphs inside that line, and no bright
     // pixel anywhere else on the screen.
-    const Shot::Box text = first.bright(200, 0, 0, 800, 600);
+    const BrightBox text = bright(first, 200, 0, 0, 800, 600);
     ASSERT_FALSE(text.empty());
     EXPECT_GE(text.left, 70);
     EXPECT_LE(text.left, 76);
@@ -85,16 +68,16 @@ TEST(MessageWindowRun, TheScreenshotShowsTheTextInsideTheBox) {
     EXPECT_LE(text.right, 70 + 6 * 28);
 
     // The second page goes on on the same line, the last two characters in red.
-    const Shot second = readShot(s.file("second.png"));
+    const e2e::Shot second = e2e::readPng(s.file("second.png"));
     ASSERT_EQ(second.width, 800);
     int reddish = 0;
     for (int32_t y = 432; y < 462; ++y)
         for (int32_t x = 70 + 9 * 28; x < 70 + 11 * 28; ++x) {
-            const uint8_t* p = &second.rgb[(static_cast<size_t>(y) * 800 + x) * 3];
-            reddish += p[0] > 200 && p[1] < 60 && p[2] < 60;
+            const e2e::Rgb c = second.at(x, y);
+            reddish += c.r > 200 && c.g < 60 && c.b < 60;
         }
     EXPECT_GT(reddish, 40);
-    EXPECT_TRUE(second.bright(200, 0, 0, 800, 420).empty());
+    EXPECT_TRUE(bright(second, 200, 0, 0, 800, 420).empty());
 }
 
 } // namespace
