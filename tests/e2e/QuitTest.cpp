@@ -33,6 +33,7 @@ struct QuitPoint {
     int delayMs;         // from that line to the close
     int clicks;          // clicks given (-1: as many as the game asks for)
     const char* acts;    // acts after the clicks
+    bool textAppearing = false; // the point lies in text shown character by character
 };
 
 void PrintTo(const QuitPoint& p, std::ostream* os) { *os << p.name; }
@@ -40,23 +41,23 @@ void PrintTo(const QuitPoint& p, std::ostream* os) { *os << p.name; }
 const QuitPoint kPoints[] = {
     {"StartUp", "start.txt", "title\tscript", 1, 0, -1, ""},
     {"FirstFade", "start.txt", "tag\t0005\t<WIPE effect=\"fade\"", 1, 250, -1, ""},
-    {"FirstText", "start.txt", "tag\tffff\t夜深了", 1, 80, -1, ""},
+    {"FirstText", "start.txt", "tag\tffff\t夜深了", 1, 80, -1, "", true},
     {"FirstWait", "start.txt", "wait\tclick", 1, 300, 0, ""},
     {"StarRule", "start.txt", "tag\t0005\t<WIPE effect=\"star\"", 1, 400, -1, ""},
     {"Blind", "chapter1.txt", "tag\t0005\t<WIPE effect=\"blind\"", 1, 150, -1, ""},
-    {"SpeechAppearing", "chapter1.txt", "tag\tffff\t「晚上好", 1, 120, -1, ""},
+    {"SpeechAppearing", "chapter1.txt", "tag\tffff\t「晚上好", 1, 120, -1, "", true},
     {"MenuOpen", "chapter1.txt", "wait\tmenu", 1, 300, 2, "rclick\n"},
     {"CountingLoop", "chapter1.txt", "var\tstars\t2", 1, 0, -1, ""},
     {"Raster", "chapter1.txt", "tag\t0005\t<WIPE effect=\"raster\"", 1, 300, -1, ""},
     {"Spiral", "chapter1.txt", "tag\t0005\t<WIPE effect=\"spiral\"", 1, 500, -1, ""},
     {"Noize", "chapter2.txt#room", "tag\t0005\t<WIPE effect=\"noize\"", 1, 300, -1, ""},
     {"Fade", "chapter2.txt#room", "tag\t0005\t<WIPE effect=\"fade\"", 1, 200, -1, ""},
-    {"FaceBoxText", "chapter2.txt#room", "tag\t000a\t<FACE name=\"xue\"", 1, 150, -1, ""},
+    {"FaceBoxText", "chapter2.txt#room", "tag\t000a\t<FACE name=\"xue\"", 1, 150, -1, "", true},
     {"BoxHidden", "chapter2.txt#room", "wait\tclick", 4, 300, 3, "key Space\n"},
     {"Transform", "chapter2.txt#room", "tag\t0005\t<WIPE effect=\"transform\"", 1, 600, -1, ""},
     {"Whiteout", "chapter2.txt#room", "tag\t0005\t<WIPE effect=\"whiteout\"", 1, 300, -1, ""},
     {"Blackout", "ending.txt", "tag\t0005\t<WIPE effect=\"blackout\"", 1, 400, -1, ""},
-    {"MorningText", "ending.txt", "tag\tffff\t第二天早上", 1, 60, -1, ""},
+    {"MorningText", "ending.txt", "tag\tffff\t第二天早上", 1, 60, -1, "", true},
     {"LastWait", "ending.txt", "wait\tclick", 5, 300, 4, ""},
 };
 
@@ -115,6 +116,9 @@ TEST_P(QuitAt, RunReturnsWithinOneSecondOfTheClose) {
     const QuitPoint& point = GetParam();
     Scratch s;
     demoStartingAt(s, point.start);
+    // Elsewhere the pages come at once, so that the run gets to its point sooner.
+    if (!point.textAppearing)
+        e2e::useFastText(s, "vndemo");
     std::string acts = "answer yes   # the question of closing\n";
     for (int i = 0; i < (point.clicks < 0 ? 40 : point.clicks); ++i)
         acts += "click\n";
