@@ -1,5 +1,7 @@
 // The engine library's entry: run() does not return until the game is over. This file is
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
+#include "Subsystems.h"
+
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
@@ -9,7 +11,7 @@
 #include "text/TextState.h"
 #include "vn/Run.h"
 
-namespace {
+namespace engine {
 
 // Each subsystem that serves the frame's hooks or keeps state in the game attaches here,
 // in the order they build on each other (resource, script, runtime, graphics, text,
@@ -22,9 +24,9 @@ void attachSubsystems(OCGame& game) {
     sound::attachSound(game);
 }
 
-} // namespace
+} // namespace engine
 
 extern "C" __attribute__((visibility("default"))) int run(void* instance, int nCmdShow,
                                                           const char* title) {
-    return frame::runEngine(static_cast<VnLaunch*>(instance), nCmdShow, title, &attachSubsystems);
+    return frame::runEngine(static_cast<VnLaunch*>(instance), nCmdShow, title, &engine::attachSubsystems);
 }

@@ -105,6 +105,88 @@ inline Outcome runVnplay(const std::vector<std::string>& args, const std::string
     return o;
 }
 
+// The sample game as the build makes it.
+inline std::string demoDir() { return std::string(VN_BINARY_DIR) + "/demo"; }
+
+// Player settings for the game named `name` that show text at once, character by
+// character but without the pause between them (MessageSpeed 1), so long plays stay short.
+inline void useFastText(const Scratch& s, const std::string& name) {
+    s.write("config/korvane/" + name + ".ini", "[General]\nMessageSpeed=1\n");
+}
+
+inline std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return out;
+        start = tab + 1;
+    }
+}
+
+// A trace line "transition<TAB>EFFECT<TAB>STEPS<TAB>DROPPED<TAB>MS".
+struct Transition {
+    bool valid = false;
+    std::string effect;
+    int steps = 0;
+    int dropped = 0;
+    int ms = 0;
+};
+
+inline Transition parseTransition(const std::string& line) {
+    const std::vector<std::string> f = fields(line);
+    Transition t;
+    if (f.size() != 5 || f[0] != "transition")
+        return t;
+    try {
+        t.effect = f[1];
+        t.steps = std::stoi(f[2]);
+        t.dropped = std::stoi(f[3]);
+        t.ms = std::stoi(f[4]);
+        t.valid = true;
+    } catch (const std::exception&) {
+        t.valid = false;
+    }
+    return t;
+}
+
+// The trace without what varies between runs: of a transition line, only the effect and
+// the number of its steps, rendered and dropped together (how many of them made it depends
+// on the machine's load; how many there are does not).
+inline std::vector<std::string> withoutTimes(const std::vector<std::string>& trace) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace) {
+        const Transition t = parseTransition(line);
+        out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps"
+                              : line);
+    }
+    return out;
+}
+
+inline std::string join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// Where two traces part, with a few lines of context, for a failure message.
+inline std::string firstDifference(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+    size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    if (i == actual.size() && i == expected.size())
+        return {};
+    std::string out = "first difference at line " + std::to_string(i + 1) + "\n";
+    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
+        out += "    " + actual[k] + "\n";
+    out += "  actual:   " + (i < actual.size() ? actual[i] : std::string("(end)")) + "\n";
+    out += "  expected: " + (i < expected.size() ? expected[i] : std::string("(end)")) + "\n";
+    return out;
+}
+
 struct InProcessRun {
     int launchResult = -1; // what run() answered (always 0)
     int status = -1;       // the launch record's exit status

@@ -45,19 +45,3 @@ TEST(Vnplay, BadOptionsAndAnUnreadableAutoplayFileAreReported) {
     EXPECT_NE(o.exitCode, 0);
     EXPECT_NE(o.errors.find("cannot open the game folder"), std::string::npos);
 }
-
-// The sample game, played to its end. Its text waits arrive with the script interpreter;
-// until then its script ends at once, and the acts left over are no error.
-TEST(Vnplay, TheDemoPlaysHeadlessWithTraceAndScreenshot) {
-    Scratch s;
-    s.write("acts.txt", "click\nclick\nquit\n");
-    const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace"),
-                                   "--screenshot-on-exit", s.file("exit.png"), std::string(VN_BINARY_DIR) + "/demo"},
-                                  s.file("err"));
-    EXPECT_EQ(o.exitCode, 0) << o.errors;
-    const auto trace = e2e::lines(e2e::readFile(s.file("trace")));
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back(), "end\tscript");
-    QImage shot(QString::fromStdString(s.file("exit.png")));
-    EXPECT_EQ(shot.size(), QSize(800, 600));
-}

@@ -20,6 +20,8 @@ struct GraphicsHooks {
     // Text arriving in a hidden message box (script): the face tied to the box is shown
     // with it (the message wipe that follows reveals both).
     std::function<void(int32_t box)> showFacesOfBox;
+    // The player hiding the message window (script): the face tied to the box goes with it.
+    std::function<void(int32_t box)> hideFacesOfBox;
     // Start-up (window): the display device for the window; may throw OCErrorException.
     std::function<void()> createDisplayDevice;
     // Shut-down (window), also when start-up failed half way.

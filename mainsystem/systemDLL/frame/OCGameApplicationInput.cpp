@@ -21,18 +21,21 @@ void OCGameApplication::onMouseMove(int32_t x, int32_t y) {
 
 void OCGameApplication::onButtonDown(MouseButton button, int32_t x, int32_t y) {
     OCGame& game = *m_game;
+    // The advance event is set before the input event: a waiting script thread wakes on
+    // the input and resets both, so the advance of a click it took never outlives it and
+    // cuts the next transition short.
     if (button == MouseButton::Left) {
         game.inputCode = 1;
         storeMouse(x, y);
-        game.inputEvent.set();
         game.advanceEvent.set();
+        game.inputEvent.set();
         game.clearHoldSkip();
         m_popupMenuOpen = 0;
     } else if (button == MouseButton::Right) {
         game.inputCode = 2;
         storeMouse(x, y);
-        game.inputEvent.set();
         game.advanceEvent.set();
+        game.inputEvent.set();
         game.clearHoldSkip();
         if (!m_popupMenuOpen)
             game.autoAdvance = 0;
@@ -58,7 +61,7 @@ void OCGameApplication::onWheel(int32_t delta) {
 void OCGameApplication::onKeyDown(uint32_t key) {
     OCGame& game = *m_game;
     game.inputCode = static_cast<int32_t>(key);
-    game.inputEvent.set();
+    // The input event last, as for buttons: what the key sets before is taken with it.
     switch (key) {
     case platform::vk::Return:
         game.advanceEvent.set();
@@ -80,6 +83,7 @@ void OCGameApplication::onKeyDown(uint32_t key) {
         game.clearHoldSkip();
         break;
     }
+    game.inputEvent.set();
 }
 
 void OCGameApplication::onKeyUp(uint32_t key) {

@@ -5,6 +5,9 @@
 #include <chrono>
 
 void PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* const> events) {
+    // Reported before the automation can see the wait, so that the input it delivers
+    // always follows this line in the trace.
+    report::emit("wait", {kind});
     {
         std::lock_guard lock(m_mutex);
         m_blocked = true;
@@ -13,7 +16,6 @@ void PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* 
         m_events.assign(events.begin(), events.end());
     }
     m_changed.notify_all();
-    report::emit("wait", {kind});
 }
 
 void PlayerWaitMonitor::end() {

@@ -315,6 +315,14 @@ void showFacesOfBox(OCGame& game, int32_t box) {
     }
 }
 
+void hideFacesOfBox(OCGame& game, int32_t box) {
+    GraphicsState& g = graphicsState(game);
+    for (const FaceSlot& s : g.scene.staged.faces) {
+        if (s.box == box && s.screenId >= 0)
+            g.screen.hideLayer(s.screenId);
+    }
+}
+
 bool pictureSeen(OCGame& game, std::string_view name) {
     return graphicsState(game).scene.seen.contains(name);
 }

@@ -44,6 +44,7 @@ void placeFace(OCGame& game, const FaceRequest& request);
 // in it. Neither presents: the message wipe that follows reveals them.
 bool hideFaces(OCGame& game);
 void showFacesOfBox(OCGame& game, int32_t box);
+void hideFacesOfBox(OCGame& game, int32_t box);
 
 // graphic(...) of expressions: whether the picture (as written in the script, folder part
 // of the character included: "hero\\smile") has been seen.

@@ -66,6 +66,7 @@ void attachScene(OCGame& game) {
 
     GraphicsHooks& hooks = game.hooks.graphics;
     hooks.showFacesOfBox = [&game](int32_t box) { showFacesOfBox(game, box); };
+    hooks.hideFacesOfBox = [&game](int32_t box) { hideFacesOfBox(game, box); };
     hooks.readLayoutFiles = [](OCGame& g) { readSceneLayoutFiles(g); };
     // Called on the window thread: the script thread clears at its next apply, which the
     // load request that follows the drop brings.

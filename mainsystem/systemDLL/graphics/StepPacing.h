@@ -9,8 +9,8 @@
 // Every wait (and a look between late steps) watches three events of the script thread:
 // quit ends the game (exitException), load unwinds to the load (loadException), and
 // advance - a click, Enter or Space - ends the loop at once, leaving the final level to
-// show. The waits are waits for the player (PlayerWaitScope), which is where automation
-// delivers its acts.
+// show. Given a monitor, the waits are reported as waits for the player (PlayerWaitScope);
+// the game's transitions give none (Transition.cpp).
 #include "frame/PlayerWait.h"
 #include "graphics/TransitionEffects.h"
 #include "platform/Event.h"

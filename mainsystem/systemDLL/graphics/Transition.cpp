@@ -24,9 +24,12 @@ namespace {
 
 constexpr int32_t DefaultRasterPhase = 16;
 
+// A transition is no wait for the player: a click still cuts it short, but automation
+// delivers its acts only where the game waits for the player, so that a scripted run plays
+// every transition to its end and clicks through the pages it means.
 StepPacer pacerFor(OCGame& game) {
     return StepPacer(PacingEvents{game.quitEvent.event(), game.loadEvent.event(), game.advanceEvent.event()},
-                     &game.playerWaits);
+                     nullptr);
 }
 
 // The rule picture of the rule effects, from the data folder; left empty when it cannot

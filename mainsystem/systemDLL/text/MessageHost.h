@@ -65,8 +65,9 @@ public:
     virtual ScanString variableValue(std::string_view name) = 0;
     // The backlog records every piece that reaches the message window.
     virtual void recordText(const ScanString& piece) = 0;
-    // The face tied to a box, shown with it.
+    // The face tied to a box, shown and hidden with it.
     virtual void showFacesOf(int32_t box) = 0;
+    virtual void hideFacesOf(int32_t) {}
     // A picture looked up as the layout files name it; false when nothing opened.
     virtual bool loadPicture(graphics::MaskedPicture& picture, std::string_view name) = 0;
 };

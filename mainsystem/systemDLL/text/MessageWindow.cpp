@@ -162,6 +162,20 @@ void MessageWindow::revealShown() {
         m_host.messageWipe(16);
 }
 
+void MessageWindow::hideCurrent() {
+    if (m_cursorShownOn >= 0)
+        m_host.hideLayer(m_cursorShownOn, false);
+    m_host.hideFacesOf(m_current);
+    currentBox().hide(Reveal::Wipe);
+}
+
+void MessageWindow::showCurrent() {
+    if (m_cursorShownOn >= 0)
+        m_host.showLayer(m_cursorShownOn, false);
+    m_host.showFacesOf(m_current);
+    currentBox().show(Reveal::Wipe);
+}
+
 void MessageWindow::showWaitCursor() {
     hideWaitCursor();
     // The cursor of the wait's kind, else the other one.

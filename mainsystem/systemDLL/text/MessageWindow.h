@@ -88,8 +88,10 @@ public:
 
     // The current box (Space in a wait, the popup menu).
     bool currentShown() { return currentBox().visible(); }
-    void hideCurrent() { currentBox().hide(Reveal::Wipe); }
-    void showCurrent() { currentBox().show(Reveal::Wipe); }
+    // The whole window goes and comes back: the box, the face tied to it and the wait
+    // cursor the page may be showing.
+    void hideCurrent();
+    void showCurrent();
     // The shown boxes drawn and revealed again (after a load).
     void revealShown();
 

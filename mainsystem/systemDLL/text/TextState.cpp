@@ -122,6 +122,7 @@ void GameMessageHost::recordText(const ScanString& piece) {
 }
 
 void GameMessageHost::showFacesOf(int32_t box) { callHook(m_game.hooks.graphics.showFacesOfBox, box); }
+void GameMessageHost::hideFacesOf(int32_t box) { callHook(m_game.hooks.graphics.hideFacesOfBox, box); }
 
 bool GameMessageHost::loadPicture(graphics::MaskedPicture& picture, std::string_view name) {
     return resource::image::loadPicture(false, picture, name, false);

@@ -49,6 +49,7 @@ public:
     ScanString variableValue(std::string_view name) override;
     void recordText(const ScanString& piece) override;
     void showFacesOf(int32_t box) override;
+    void hideFacesOf(int32_t box) override;
     bool loadPicture(graphics::MaskedPicture& picture, std::string_view name) override;
 
     // Where the backlog takes every piece (filled when the backlog attaches).

@@ -1,0 +1,110 @@
+// The sample game played headless to its end, as a player would: its trace against the
+// committed one, and its screenshots at chosen pixels.
+#include "E2eSupport.h"
+#include "ScreenCheck.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using e2e::countNear;
+using e2e::describe;
+using e2e::Scratch;
+
+namespace {
+
+const std::string kExpectedTrace = std::string(VN_SOURCE_DIR) + "/tests/e2e/demo/demo.trace";
+
+QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+} // namespace
+
+// One run (the demo takes a while to play) checked three ways: how it ended; its trace
+// (tags, titles, variables and scene reports in order) against the committed one, where
+// only the elapsed time of a transition varies from run to run and a transition that
+// dropped steps is named on its own; and its screenshots at chosen pixels.
+TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
+    Scratch s;
+    e2e::useFastText(s, "vndemo");
+    std::filesystem::copy_file(std::string(VN_SOURCE_DIR) + "/tests/e2e/demo/play.acts", s.file("play.acts"));
+    const e2e::Outcome outcome = e2e::runVnplay(
+        {"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"), "--screenshot-on-exit",
+         s.file("exit.png"), e2e::demoDir()}, s.file("err"));
+    const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "end\tquit");
+
+    // Steps dropped because the machine was busy are said, and fail the run when they
+    // are more than a few: a transition must keep its pace on an idle machine. Sanitizer
+    // builds are too slow for that and only say them.
+    std::vector<std::string> late;
+    bool tooMany = false;
+    for (const std::string& line : trace) {
+        const e2e::Transition t = e2e::parseTransition(line);
+        if (t.valid && t.dropped != 0) {
+            late.push_back(line);
+            tooMany = tooMany || t.dropped * 10 > t.steps + t.dropped;
+        }
+    }
+    if (!late.empty())
+        std::printf("transitions that dropped steps:\n%s", e2e::join(late).c_str());
+#if VN_E2E_FULL_SPEED
+    EXPECT_FALSE(tooMany) << "a transition dropped more than a tenth of its steps:\n" << e2e::join(late);
+#endif
+
+    const std::vector<std::string> actual = e2e::withoutTimes(trace);
+    if (std::getenv("VN_UPDATE_TRACES")) {
+        std::ofstream(kExpectedTrace, std::ios::binary) << e2e::join(actual);
+        ADD_FAILURE() << "wrote " << kExpectedTrace << "; look at it, then run again without VN_UPDATE_TRACES";
+    }
+    const std::vector<std::string> expected = e2e::lines(e2e::readFile(kExpectedTrace));
+    EXPECT_EQ(actual, expected) << e2e::firstDifference(actual, expected);
+
+    const QImage colour(QString::fromStdString(s.file("01-colour.png")));
+    ASSERT_EQ(colour.size(), QSize(800, 600));
+    // The colour background "#101030", above the box.
+    EXPECT_EQ(at(colour, 400, 200), QColor(0x10, 0x10, 0x30)) << describe(at(colour, 400, 200));
+    // The box frame (data\frame.png at 20, 420): its light border on the left edge, its dark
+    // inside, both laid over the background.
+    const QColor border = at(colour, 21, 505);
+    EXPECT_GT(border.blue(), 180) << describe(border);
+    EXPECT_GT(border.red(), 150) << describe(border);
+    const QColor inside = at(colour, 300, 575);
+    EXPECT_LT(inside.red(), 40) << describe(inside);
+    EXPECT_GT(inside.blue(), inside.red()) << describe(inside);
+    // White text on the first line of the box's text area (from 56, 442).
+    EXPECT_GT(countNear(colour, QRect(56, 450, 500, 30), Qt::white, 8), 40);
+
+    // 小雪 at "center" (x 400, top 20) over the night sky: the skin of her face between the
+    // eyes and the mouth, her dark hair beside the face, and the sky itself away from her.
+    const QImage xue(QString::fromStdString(s.file("03-xue.png")));
+    const QImage night(QString::fromStdString(e2e::demoDir() + "/cg/bg_night.png"));
+    ASSERT_EQ(xue.size(), QSize(800, 600));
+    ASSERT_EQ(night.size(), QSize(800, 600));
+    // Masked pictures are drawn at coverage 254 of 255, which leaves a trace of the sky.
+    EXPECT_TRUE(e2e::near(at(xue, 400, 190), QColor(252, 226, 206), 3)) << describe(at(xue, 400, 190));
+    EXPECT_TRUE(e2e::near(at(xue, 340, 220), QColor(40, 44, 80), 3)) << describe(at(xue, 340, 220));
+    for (const QPoint p : {QPoint(30, 300), QPoint(200, 40), QPoint(760, 380)})
+        EXPECT_EQ(at(xue, p.x(), p.y()), at(night, p.x(), p.y())) << p.x() << ", " << p.y();
+
+    // FONT color="#60D0FF" is a Windows colour value: red FF, green D0, blue 60.
+    const QImage font(QString::fromStdString(s.file("04-font.png")));
+    EXPECT_GT(countNear(font, QRect(56, 440, 700, 140), QColor(0xFF, 0xD0, 0x60), 10), 20);
+
+    EXPECT_EQ(QImage(QString::fromStdString(s.file("exit.png"))).size(), QSize(800, 600));
+
+    // Space hid the box with its text, its wait cursor and the face beside it: neither the
+    // frame's top border, nor white text, nor the face's white backing is left.
+    const QImage shown(QString::fromStdString(s.file("08-face.png")));
+    const QImage hidden(QString::fromStdString(s.file("09-hidden.png")));
+    const QRect topBorder(40, 420, 720, 3);
+    const QColor borderColour(210, 200, 255);
+    EXPECT_GT(countNear(shown, topBorder, borderColour, 30), 1000);
+    EXPECT_EQ(countNear(hidden, topBorder, borderColour, 30), 0);
+    EXPECT_GT(countNear(shown, QRect(56, 450, 500, 30), Qt::white, 8), 40);
+    EXPECT_EQ(countNear(hidden, QRect(20, 420, 760, 170), Qt::white, 8), 0);
+}
