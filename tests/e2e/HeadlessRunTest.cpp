@@ -50,36 +50,18 @@ void attachTwoLineGame(OCGame& game) {
     };
 }
 
-struct RunResult {
-    int status = -1;
-    std::string message;
-    std::vector<std::string> trace;
-};
-
-RunResult play(const Scratch& s, const std::string& acts) {
+e2e::InProcessRun play(const Scratch& s, const std::string& acts) {
     s.writeGameText("game/game.ini", "[設定]\nname\t=\ttwolines\ntitle\t=\t二行\nstart\t=\tstart.txt\n");
-    s.write("acts.txt", acts);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(s.path() / "game");
-    const std::string autoplay = s.file("acts.txt");
-    const std::string trace = s.file("trace");
-    VnLaunch launch{};
-    launch.size = sizeof launch;
-    launch.version = VN_LAUNCH_VERSION;
-    launch.codePage = 936;
-    launch.headless = 1;
-    launch.autoplayPath = autoplay.c_str();
-    launch.tracePath = trace.c_str();
-    EXPECT_EQ(frame::runEngine(&launch, VN_SW_SHOWNORMAL, "launcher title", attachTwoLineGame), 0);
-    std::filesystem::current_path(previous);
-    return RunResult{launch.exitStatus, launch.exitMessage, e2e::lines(e2e::readFile(trace))};
+    e2e::InProcessRun run = e2e::runHeadlessInProcess(s, acts, attachTwoLineGame);
+    EXPECT_EQ(run.launchResult, 0);
+    return run;
 }
 
 } // namespace
 
 TEST(HeadlessRun, TwoLineGameClicksTakesAScreenshotAndQuits) {
     Scratch s;
-    const RunResult r = play(s, "click   # the first line\nscreenshot shot.png\nquit\n");
+    const e2e::InProcessRun r = play(s, "click   # the first line\nscreenshot shot.png\nquit\n");
     EXPECT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(r.trace, (std::vector<std::string>{"text\t1", "wait\tclick", "input\tclick", "text\t2", "wait\tclick",
                                                  "input\tscreenshot shot.png", "input\tquit",
@@ -91,7 +73,7 @@ TEST(HeadlessRun, TwoLineGameClicksTakesAScreenshotAndQuits) {
 
 TEST(HeadlessRun, PopupMenuAndItsQuestionAnsweredFromTheQueue) {
     Scratch s;
-    const RunResult r = play(s, "answer yes\nrclick 10 20\nmenu 40018\n");
+    const e2e::InProcessRun r = play(s, "answer yes\nrclick 10 20\nmenu 40018\n");
     EXPECT_EQ(r.status, 0) << r.message;
     const std::vector<std::string> expected{"text\t1",          "wait\tclick",
                                             "input\trclick 10 20", "wait\tmenu",
@@ -102,7 +84,7 @@ TEST(HeadlessRun, PopupMenuAndItsQuestionAnsweredFromTheQueue) {
 
 TEST(HeadlessRun, ScriptEndingBeforeTheActsAreUsedUpIsNoError) {
     Scratch s;
-    const RunResult r = play(s, "click\nclick\nclick\nclick\n");
+    const e2e::InProcessRun r = play(s, "click\nclick\nclick\nclick\n");
     EXPECT_EQ(r.status, 0) << r.message;
     ASSERT_FALSE(r.trace.empty());
     EXPECT_EQ(r.trace.back(), "end\tscript");
@@ -110,7 +92,7 @@ TEST(HeadlessRun, ScriptEndingBeforeTheActsAreUsedUpIsNoError) {
 
 TEST(HeadlessRun, AnUnansweredBoxEndsTheRunQuotingIt) {
     Scratch s;
-    const RunResult r = play(s, "rclick 10 20\nmenu 40018\n");
+    const e2e::InProcessRun r = play(s, "rclick 10 20\nmenu 40018\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.message.find("是否要退出游戏返回操作系统？"), std::string::npos) << r.message;
     EXPECT_EQ(r.trace.back(), "end\tbox");
@@ -119,7 +101,7 @@ TEST(HeadlessRun, AnUnansweredBoxEndsTheRunQuotingIt) {
 TEST(HeadlessRun, AnActThatFindsNoWaitEndsTheRunNamingIt) {
     Scratch s;
     g_busy = true;
-    const RunResult r = play(s, "sleep 10\nkey Ctrl+A\n");
+    const e2e::InProcessRun r = play(s, "sleep 10\nkey Ctrl+A\n");
     g_busy = false;
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.message, "autoplay line 2: no wait for the player within 10 s for \"key Ctrl+A\"");
@@ -128,7 +110,7 @@ TEST(HeadlessRun, AnActThatFindsNoWaitEndsTheRunNamingIt) {
 
 TEST(HeadlessRun, AHeadlessGameLeftWaitingWithNoActsEnds) {
     Scratch s;
-    const RunResult r = play(s, "click\n");
+    const e2e::InProcessRun r = play(s, "click\n");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.message, "headless run: the game waits for the player and no autoplay act is left");
     EXPECT_EQ(r.trace.back(), "end\tautoplay");

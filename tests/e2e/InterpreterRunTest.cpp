@@ -116,21 +116,9 @@ TEST(InterpreterRun, VnplayPlaysAScriptThatJumpsBetweenTwoFiles) {
 TEST(InterpreterRun, EachKWaitsForAClick) {
     Scratch s;
     writeTwoFileGame(s);
-    s.write("acts.txt", "click\nclick\nclick\n");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(s.path() / "game");
-    const std::string autoplay = s.file("acts.txt");
-    const std::string trace = s.file("trace");
-    VnLaunch launch{};
-    launch.size = sizeof launch;
-    launch.version = VN_LAUNCH_VERSION;
-    launch.codePage = 936;
-    launch.headless = 1;
-    launch.autoplayPath = autoplay.c_str();
-    launch.tracePath = trace.c_str();
-    EXPECT_EQ(frame::runEngine(&launch, VN_SW_SHOWNORMAL, "launcher title", attachWithClickWaits), 0);
-    std::filesystem::current_path(previous);
-    EXPECT_EQ(launch.exitStatus, 0) << launch.exitMessage;
+    const e2e::InProcessRun r = e2e::runHeadlessInProcess(s, "click\nclick\nclick\n", attachWithClickWaits);
+    EXPECT_EQ(r.launchResult, 0);
+    EXPECT_EQ(r.status, 0) << r.message;
 
-    EXPECT_EQ(e2e::lines(e2e::readFile(trace)), withClickWaits());
+    EXPECT_EQ(r.trace, withClickWaits());
 }
