@@ -167,7 +167,7 @@ void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t p
 
 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity,
                 KernelPath path) {
-    VN_DISPATCH_SSE2(maskLevels, levels, mask, pixels, opacity);
+    VN_DISPATCH_AVX2(maskLevels, levels, mask, pixels, opacity);
 }
 
 void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key,
@@ -182,12 +182,7 @@ void combineMask(uint8_t* destMask, const uint8_t* mask, const uint8_t* levels, 
 
 void expandPalette(uint8_t* out, const uint8_t* indices, const uint8_t* levels, size_t pixels,
                    const RgbQuad* palette, KernelPath path) {
-#if defined(VN_HAVE_X86_KERNELS)
-    if (levelFor(path) == SimdLevel::Avx2)
-        return avx2::expandPalette(out, indices, levels, pixels, palette);
-#endif
-    (void)path;
-    scalar::expandPalette(out, indices, levels, pixels, palette);
+    VN_DISPATCH_SSE2(expandPalette, out, indices, levels, pixels, palette);
 }
 
 #undef VN_DISPATCH_AVX2

@@ -77,6 +77,8 @@ void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t p
 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity);
 void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t key);
 void combineMask(uint8_t* destMask, const uint8_t* mask, const uint8_t* levels, size_t pixels);
+void expandPalette(uint8_t* out, const uint8_t* indices, const uint8_t* levels, size_t pixels,
+                   const RgbQuad* palette);
 } // namespace sse2
 
 // Compiled for AVX2 function by function; called only when the processor has it.
@@ -86,8 +88,7 @@ void blendCConst(uint8_t* dst, const uint8_t* src, size_t bytes, uint32_t level)
 void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* levels, size_t pixels);
 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
               uint32_t opacity, uint32_t key);
-void expandPalette(uint8_t* out, const uint8_t* indices, const uint8_t* levels, size_t pixels,
-                   const RgbQuad* palette);
+void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity);
 } // namespace avx2
 #endif
 

@@ -142,6 +142,22 @@ VN_AVX2 void blendDLevels(uint8_t* dst, const uint8_t* src, const uint8_t* level
     sse2::blendDLevels(dst, src, levels + x, pixels - x);
 }
 
+VN_AVX2 void maskLevels(uint8_t* levels, const uint8_t* mask, size_t pixels, uint32_t opacity) {
+    const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+    const __m256i zero = _mm256_setzero_si256();
+    size_t x = 0;
+    for (; x + 32 <= pixels; x += 32) {
+        // The unpacks and the pack both work within lanes, so the bytes stay in order.
+        const __m256i m = load(mask + x);
+        const __m256i lo =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(m, zero), o), 8);
+        const __m256i hi =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(m, zero), o), 8);
+        store(levels + x, _mm256_packus_epi16(lo, hi));
+    }
+    sse2::maskLevels(levels + x, mask + x, pixels - x, opacity);
+}
+
 VN_AVX2 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, size_t pixels,
                       uint32_t opacity, uint32_t key) {
     const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
@@ -174,33 +190,6 @@ VN_AVX2 void levels24(uint8_t* levels, const uint8_t* src, const uint8_t* mask, 
         store(levels + x, l);
     }
     sse2::levels24(levels + x, src, mask ? mask + x : nullptr, pixels - x, opacity, key);
-}
-
-VN_AVX2 void expandPalette(uint8_t* out, const uint8_t* indices, const uint8_t* levels,
-                           size_t pixels, const RgbQuad* palette) {
-    // Each lane's four entries packed into its low 12 bytes.
-    const __m256i pack =
-        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4,
-                         5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
-    const auto* table = reinterpret_cast<const int*>(palette);
-    size_t x = 0;
-    for (; x + 16 <= pixels; x += 16) {
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x));
-        if (_mm_testz_si128(l, l))
-            continue; // nothing of these will be drawn
-        for (size_t half = 0; half < 16; half += 8) {
-            const __m128i eight =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + x + half));
-            const __m256i colours = _mm256_shuffle_epi8(
-                _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(eight), 4), pack);
-            uint8_t* at = out + 3 * (x + half);
-            // Two 16-byte stores of 12 bytes each; the second overwrites the first's spare end.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(colours));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12),
-                             _mm256_extracti128_si256(colours, 1));
-        }
-    }
-    scalar::expandPalette(out + 3 * x, indices + x, levels + x, pixels - x, palette);
 }
 
 } // namespace graphics::kernels::avx2

@@ -193,6 +193,25 @@ void clearKeyed8(uint8_t* levels, const uint8_t* indices, size_t pixels, uint8_t
     scalar::clearKeyed8(levels + x, indices + x, pixels - x, key);
 }
 
+void expandPalette(uint8_t* out, const uint8_t* indices, const uint8_t* levels, size_t pixels,
+                   const RgbQuad* palette) {
+    // One 4-byte store a pixel at a 3-byte stride, each entry's spare byte overwritten by
+    // the next pixel (or left in the slack): a load of the index, one of the entry and the
+    // store, which beats a gather on the processors we measured (the table is 1 KB, in L1).
+    const __m128i zero = _mm_setzero_si128();
+    size_t x = 0;
+    for (; x + 16 <= pixels; x += 16) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(load(levels + x), zero)) == 0xFFFF)
+            continue; // nothing of these will be drawn
+        uint8_t* at = out + 3 * x;
+        const uint8_t* from = indices + x;
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(at + 3 * i, &palette[from[i]], 4);
+    }
+    scalar::expandPalette(out + 3 * x, indices + x, levels + x, pixels - x, palette);
+}
+
 void combineMask(uint8_t* destMask, const uint8_t* mask, const uint8_t* levels, size_t pixels) {
     const __m128i zero = _mm_setzero_si128();
     size_t x = 0;

@@ -345,6 +345,10 @@ TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
                 levels[i] = 0;
             const uint32_t opacity = static_cast<uint32_t>(any(rng));
             const uint32_t key = src[0] | src[1] << 8 | src[2] << 16;
+            std::vector<RgbQuad> palette(256);
+            for (auto& entry : palette)
+                entry = RgbQuad{static_cast<uint8_t>(any(rng)), static_cast<uint8_t>(any(rng)),
+                                static_cast<uint8_t>(any(rng)), static_cast<uint8_t>(any(rng))};
             auto run = [&](KernelPath path) {
                 std::vector<uint8_t> a = dst, b = dst, c = dst, l(n + 1), k(n + 1), u(n + 1),
                                      m = mask;
@@ -356,7 +360,15 @@ TEST(LayerDraw, RowKernelsAgreeForEveryRunLength) {
                 kernels::levels24(k.data(), src.data(), mask.data(), n, opacity, key, path);
                 kernels::levels24(u.data(), src.data(), nullptr, n, opacity, key, path);
                 kernels::combineMask(m.data(), src.data(), levels.data(), n, path);
-                return std::vector<std::vector<uint8_t>>{a, b, c, l, k, u, m};
+                // Only the colours of pixels with a level are defined; the spare bytes of
+                // the entries are set, so that one left showing would differ.
+                std::vector<uint8_t> colours(3 * n + kernels::ExpandSlack, 0xAA), e;
+                kernels::expandPalette(colours.data(), mask.data(), levels.data(), n,
+                                       palette.data(), path);
+                for (size_t i = 0; i < n; ++i)
+                    if (levels[i] != 0)
+                        e.insert(e.end(), &colours[3 * i], &colours[3 * i + 3]);
+                return std::vector<std::vector<uint8_t>>{a, b, c, l, k, u, m, e};
             };
             ASSERT_EQ(run(KernelPath::Scalar), run(KernelPath::Simd))
                 << "run of " << n << " at level " << int(level);
