@@ -1,6 +1,6 @@
 // The frame's hot paths: the one pass from the back buffer to the window's image, and
 // reading a section of a settings file key after key.
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include "platform/Present.h"
 
 #include <benchmark/benchmark.h>

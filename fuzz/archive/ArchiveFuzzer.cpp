@@ -2,7 +2,7 @@
 // index cache on and off, which must agree entry for entry; every member found is read to its
 // end. Inflation failures are the expected answer to damaged input; anything else that
 // escapes, any read outside a buffer and any disagreement is a finding.
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/CodePage.h"
 #include "resource/ArchiveIndex.h"
 #include "resource/ResourceStream.h"

@@ -1,6 +1,6 @@
 // Any bytes through the general and the plain picture loader, then drawn as a layer, so
 // that whatever a decoder builds is also read to its last pixel.
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/LayerDraw.h"
 #include "graphics/MaskedPicture.h"
 #include "resource/ResourceStream.h"

@@ -1,6 +1,7 @@
-#include "frame/Autoplay.h"
-#include "frame/IniFile.h"
+#include "automation/Autoplay.h"
+#include "base/IniFile.h"
 #include "platform/CodePage.h"
+#include "resource/ResourceLookup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    (void)withTrailingBackslash(text.substr(0, 64));
+    (void)resource::folderValue(text.substr(0, 64));
 
     std::vector<frame::Act> acts;
     std::string error;

@@ -1,12 +1,14 @@
 #include "FileLookup.h"
 
 #include "CodePage.h"
+#include "SystemInfo.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <sys/stat.h>
@@ -175,22 +177,6 @@ bool matchFrom(std::string_view pattern, std::string_view name) {
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
-}
-
-// Undoes the octal escapes of a mount table field (\040 space, \011 tab, \012, \134).
-std::string unescapeMountField(std::string_view field) {
-    auto octal = [](char c) { return c >= '0' && c <= '7'; };
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
-            octal(field[i + 3])) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-            continue;
-        }
-        out += field[i];
-    }
-    return out;
 }
 
 } // namespace
@@ -366,22 +352,12 @@ std::vector<FoundFile> findFiles(std::string_view pattern) {
 }
 
 std::vector<std::string> opticalMountPoints(const std::string& mountTable) {
+    std::ifstream in(mountTable, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> points;
-    std::ifstream in(mountTable);
-    std::string line;
-    while (std::getline(in, line)) {
-        // device mount-point type options dump pass
-        size_t a = line.find(' ');
-        size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-        size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
-        if (c == std::string::npos)
-            c = line.size();
-        if (b == std::string::npos)
-            continue;
-        std::string_view type = std::string_view(line).substr(b + 1, c - b - 1);
-        if (type != "iso9660" && type != "udf")
-            continue;
-        points.push_back(unescapeMountField(std::string_view(line).substr(a + 1, b - a - 1)));
+    for (const MountEntry& m : parseMounts(text)) {
+        if (m.type == "iso9660" || m.type == "udf")
+            points.push_back(m.mountPoint);
     }
     std::sort(points.begin(), points.end(), std::greater<>());
     points.erase(std::unique(points.begin(), points.end()), points.end());

@@ -206,15 +206,4 @@ FileSystemFacts fileSystemFacts(const std::string& path) {
     return f;
 }
 
-std::vector<std::string> opticalDriveRoots() {
-    std::vector<std::string> roots;
-    for (const MountEntry& m : parseMounts(readWhole("/proc/self/mounts"))) {
-        if (m.type == "iso9660" || m.type == "udf")
-            roots.push_back(m.mountPoint);
-    }
-    std::sort(roots.begin(), roots.end(), std::greater<>());
-    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    return roots;
-}
-
 } // namespace platform

@@ -67,8 +67,4 @@ std::vector<MountEntry> parseMounts(std::string_view text);
 // The longest mount point that holds the absolute path.
 std::string mountPointOf(std::string_view absolutePath, const std::vector<MountEntry>& mounts);
 
-// Mounted optical media (iso9660, udf), the CD-ROM drives of the engine, in descending
-// order of their mount points (as drive letters went from Z down to A).
-std::vector<std::string> opticalDriveRoots();
-
 } // namespace platform

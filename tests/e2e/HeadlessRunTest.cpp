@@ -3,7 +3,7 @@
 #include "E2eSupport.h"
 
 #include "frame/OCGame.h"
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "frame/Run.h"
 #include "platform/Clock.h"
 #include "vn/Run.h"

@@ -8,7 +8,7 @@
 #include "Subsystems.h"
 #include "frame/OCGame.h"
 #include "frame/OCGameApplication.h"
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 // cannot be written), 2 with the error text when the decoder raises an error.
 #include "Command.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/MaskedPicture.h"
 #include "platform/CodePage.h"
 #include "resource/ResourceStream.h"

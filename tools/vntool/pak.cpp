@@ -5,7 +5,7 @@
 //   vntool pak create [--version 0|1|2] [--compress] OUT.pak [--root DIR] FILES...
 #include "Command.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "resource/ArchiveIndex.h"

@@ -8,7 +8,7 @@
 // --data-folder DIR (one more data folder, after those of the media; may repeat).
 #include "Command.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/CodePage.h"
 #include "resource/ResourceLookup.h"
 #include "resource/ResourceStream.h"

@@ -6,8 +6,8 @@
 // behaves while that subsystem is absent.
 //
 // Threads: "script" hooks run on the script thread, "window" hooks on the window thread.
-#include "frame/IniFile.h"
-#include "frame/ScanString.h"
+#include "base/IniFile.h"
+#include "base/ScanString.h"
 #include "platform/Event.h"
 #include "platform/Surface.h"
 

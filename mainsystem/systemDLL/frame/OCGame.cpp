@@ -2,8 +2,9 @@
 // subsystems start and stop.
 #include "frame/OCGame.h"
 
-#include "frame/ErrorBox.h"
-#include "frame/OCException.h"
+#include "base/ErrorBox.h"
+#include "base/OCException.h"
+#include "base/Report.h"
 #include "frame/OCGameApplication.h"
 #include "frame/Settings.h"
 #include "frame/SystemReport.h"
@@ -11,8 +12,11 @@
 #include "platform/MessageBox.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowThread.h"
+#include "resource/ResourceLookup.h"
 #include "resource/ResourceStream.h"
+#include "resource/SettingsFile.h"
 
+#include <cstdio>
 #include <filesystem>
 
 OCGame::OCGame()
@@ -33,7 +37,7 @@ bool OCGame::loadGameSettings() {
     resource::setMissingFilePrompt(true);
     const std::string section = platform::fromUtf8("設定");
     try {
-        if (!gameIni.open("game.ini")) {
+        if (!resource::openIniFile(gameIni, "game.ini")) {
             std::error_code ec;
             m_startupError = "cannot open game.ini in the game folder " +
                              std::filesystem::current_path(ec).string();
@@ -60,12 +64,7 @@ bool OCGame::loadGameSettings() {
     resource::setMissingFilePrompt(false);
 
     // Each optical drive's DataPath folder joins the data-folder list.
-    for (const std::string& root : platform::opticalDriveRoots()) {
-        ScanString folder(platform::fromUtf8(root));
-        folder.append('\\');
-        folder.append(dataPath);
-        resource::addDataFolder(folder);
-    }
+    resource::addOpticalDataFolders(dataPath);
 
     const frame::ProcessorInfo cpu = frame::processorInfo();
     loadSettings(playerSettings(), name, MachineClass{cpu.mmx, cpu.speedMHz});
@@ -76,9 +75,17 @@ bool OCGame::loadGameSettings() {
     return true;
 }
 
+bool screenSizeFits(int32_t width, int32_t height) {
+    if (width > MaxScreenSide || height > MaxScreenSide)
+        return false;
+    // The back buffer holds 24-bit rows padded to four bytes.
+    const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+    return stride * static_cast<uint64_t>(height) <= MaxBackBufferBytes;
+}
+
 void OCGame::readSystemIni() {
     IniFile ini;
-    if (!openGameSettingsFile(ini, "SYSTEM.INI", dataFolder))
+    if (!resource::openGameSettingsFile(ini, "SYSTEM.INI", dataFolder))
         return; // the defaults stay
     const std::string sys = platform::fromUtf8("システム");
     screenWidth = ini.getNumber(sys, "width");
@@ -87,14 +94,21 @@ void OCGame::readSystemIni() {
         // A window and pictures of no size help no one: the engine's own size instead.
         screenWidth = 800;
         screenHeight = 600;
+    } else if (!screenSizeFits(screenWidth, screenHeight)) {
+        const std::string line = "SYSTEM.INI asks for a screen of " + std::to_string(screenWidth) + " x " +
+                                 std::to_string(screenHeight) + "; 800 x 600 is used instead";
+        std::fprintf(stderr, "vnplay: %s\n", line.c_str());
+        report::emit("warning", {platform::fromUtf8(line)});
+        screenWidth = 800;
+        screenHeight = 600;
     }
-    scriptFolder = withTrailingBackslash(ini.get(sys, "script"));
-    pictureFolder = withTrailingBackslash(ini.get(sys, "image"));
-    dataFolder = withTrailingBackslash(ini.get(sys, "data"));
-    bgmFolder = withTrailingBackslash(ini.get(sys, "bgm"));
-    seFolder = withTrailingBackslash(ini.get(sys, "se"));
-    voiceFolder = withTrailingBackslash(ini.get(sys, "voice"));
-    movieFolder = withTrailingBackslash(ini.get(sys, "movie"));
+    scriptFolder = resource::folderValue(ini.get(sys, "script"));
+    pictureFolder = resource::folderValue(ini.get(sys, "image"));
+    dataFolder = resource::folderValue(ini.get(sys, "data"));
+    bgmFolder = resource::folderValue(ini.get(sys, "bgm"));
+    seFolder = resource::folderValue(ini.get(sys, "se"));
+    voiceFolder = resource::folderValue(ini.get(sys, "voice"));
+    movieFolder = resource::folderValue(ini.get(sys, "movie"));
 
     const std::string msg = platform::fromUtf8("メッセージ");
     startup.fontName = ini.get(msg, "fontName");

@@ -4,10 +4,10 @@
 // the hooks through which the frame calls the other subsystems, and one state slot per
 // subsystem, which each fills with its own state object when it attaches.
 #include "frame/GameHooks.h"
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include "frame/OCThread.h"
-#include "frame/PlayerWait.h"
-#include "frame/ScanString.h"
+#include "automation/PlayerWait.h"
+#include "base/ScanString.h"
 #include "frame/SelectionObject.h"
 
 #include <array>
@@ -25,6 +25,12 @@ public:
 
 // In the order the subsystems build on each other; states are destroyed in reverse order.
 enum class Subsystem : int { Resource, Script, Runtime, Graphics, Text, Sound, Dialogs, Count };
+
+// The largest screen SYSTEM.INI may ask for: no side above 16384 and a back buffer of at most
+// 256 MB. A larger one falls back to 800 x 600.
+inline constexpr int32_t MaxScreenSide = 16384;
+inline constexpr uint64_t MaxBackBufferBytes = uint64_t{256} << 20;
+bool screenSizeFits(int32_t width, int32_t height);
 
 // The values of SYSTEM.INI that later subsystems take over (message windows, sound state).
 struct StartupValues {

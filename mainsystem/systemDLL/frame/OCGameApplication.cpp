@@ -1,9 +1,9 @@
 #include "frame/OCGameApplication.h"
 
-#include "frame/ErrorBox.h"
-#include "frame/OCException.h"
+#include "base/ErrorBox.h"
+#include "base/OCException.h"
 #include "frame/Placement.h"
-#include "frame/RunStatus.h"
+#include "automation/RunStatus.h"
 #include "frame/Settings.h"
 #include "frame/SystemReport.h"
 #include "platform/CodePage.h"

@@ -1,6 +1,6 @@
 // The selection wait: the script thread's one wait for the player, with the popup menu,
 // the accelerators and skip started from it.
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "frame/OCGame.h"
 #include "frame/OCGameApplication.h"
 #include "frame/Settings.h"

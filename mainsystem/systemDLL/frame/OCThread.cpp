@@ -1,9 +1,9 @@
 #include "frame/OCThread.h"
 
-#include "frame/ErrorBox.h"
-#include "frame/OCException.h"
+#include "base/ErrorBox.h"
+#include "base/OCException.h"
 #include "frame/OCGameApplication.h"
-#include "frame/RunStatus.h"
+#include "automation/RunStatus.h"
 
 #include <cerrno>
 #include <cstring>

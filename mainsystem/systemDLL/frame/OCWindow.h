@@ -2,7 +2,7 @@
 // The window base class: one platform window and the operations every engine window has.
 // Its handlers are the window listener's, answering nothing by default; windows derived
 // from it (the game window, the save/load slot buttons) override what they handle.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "platform/Window.h"
 
 #include <memory>

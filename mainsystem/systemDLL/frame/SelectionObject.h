@@ -3,7 +3,7 @@
 // OCGame) works on — the active buttons, the highlight, the wheel results — and the
 // selection timer that ends a wait after a period (auto-advance, timed waits).
 #include "frame/OCThread.h"
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "platform/Surface.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The player's settings: process-wide values loaded from the settings store once at
 // start-up and read everywhere. Written only on the window thread (start-up, the settings
 // dialog); read on every thread without a lock, so each is a relaxed atomic.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <atomic>
 #include <cstdint>

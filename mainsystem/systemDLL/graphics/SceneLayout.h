@@ -4,8 +4,8 @@
 //   FACE.INI   sections ALIGN0-ALIGN9: Left, Top, message, alignname -> where faces sit,
 //              and the message box each belongs to
 // Names compare without case; the first section with a name wins.
-#include "frame/IniFile.h"
-#include "frame/ScanString.h"
+#include "base/IniFile.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <optional>

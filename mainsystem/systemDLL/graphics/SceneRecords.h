@@ -11,7 +11,7 @@
 // Each record owns its decoded picture; the screen id is -1 while the record has no layer.
 // The saved form (inside a saved game) is written and read here, field by field, for the
 // file version the saved game carries.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "graphics/MaskedPicture.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // What the picture tags do to the staged scene. Nothing here draws: the staged records
 // become screen layers when a transition applies them.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "graphics/SceneLayout.h"
 #include "graphics/SceneRecords.h"
 

@@ -1,10 +1,11 @@
 #include "graphics/SceneTags.h"
 
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include "frame/OCGame.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
 #include "graphics/Transition.h"
+#include "resource/SettingsFile.h"
 #include "runtime/RuntimeState.h"
 #include "script/TagTable.h"
 
@@ -40,10 +41,10 @@ void clearTag(OCGame& game, std::string_view) { clearScene(game); }
 void readSceneLayoutFiles(OCGame& game) {
     SceneState& scene = graphicsState(game).scene;
     IniFile align;
-    if (openGameSettingsFile(align, "ALIGN.INI", game.dataFolder.view()))
+    if (resource::openGameSettingsFile(align, "ALIGN.INI", game.dataFolder.view()))
         scene.positions.read(align);
     IniFile face;
-    if (openGameSettingsFile(face, "FACE.INI", game.dataFolder.view()))
+    if (resource::openGameSettingsFile(face, "FACE.INI", game.dataFolder.view()))
         scene.faces.read(face);
 }
 

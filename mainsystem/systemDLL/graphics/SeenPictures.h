@@ -4,7 +4,7 @@
 // ("hero\\smile"). An ordered list without repeats (compared without case), in the order
 // first seen; graphic(...) of expressions and the picture gallery ask it, the system-wide
 // save data keeps it.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <mutex>
 #include <string_view>

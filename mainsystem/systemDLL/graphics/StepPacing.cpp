@@ -1,6 +1,6 @@
 #include "graphics/StepPacing.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/Clock.h"
 
 #include <optional>

@@ -11,7 +11,7 @@
 // advance - a click, Enter or Space - ends the loop at once, leaving the final level to
 // show. Given a monitor, the waits are reported as waits for the player (PlayerWaitScope);
 // the game's transitions give none (Transition.cpp).
-#include "frame/PlayerWait.h"
+#include "automation/PlayerWait.h"
 #include "graphics/TransitionEffects.h"
 #include "platform/Event.h"
 

@@ -1,7 +1,7 @@
 #include "graphics/Transition.h"
 
 #include "frame/OCGame.h"
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "frame/Settings.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"

@@ -23,7 +23,7 @@
 // Names compare without case. A transition steps by 2 every total / 128 ms; the two halves
 // called separately (transitionOut, transitionIn) take the top level, the increment and the
 // step time from their caller.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <string_view>

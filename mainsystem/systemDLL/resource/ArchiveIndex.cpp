@@ -1,6 +1,6 @@
 #include "resource/ArchiveIndex.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>

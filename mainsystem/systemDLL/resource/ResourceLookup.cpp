@@ -22,7 +22,7 @@ ScanString concat(std::initializer_list<std::string_view> parts) {
 
 ScanString folderValue(std::string_view value) {
     ScanString out(value);
-    if (!endsWithBackslash(value))
+    if (!value.empty() && !endsWithBackslash(value))
         out.append('\\');
     return out;
 }

@@ -4,7 +4,7 @@
 //
 // Resource folders (script, picture, data, music, effect, voice, movie) are strings ending
 // in a backslash, relative to the game folder; the game state holds them and passes them in.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "resource/ResourceStream.h"
 
 #include <optional>
@@ -25,7 +25,8 @@ inline constexpr std::string_view DefaultSoundFolder = "sound\\"; // music, effe
 inline constexpr std::string_view DefaultMovieFolder = "mpeg\\";
 
 // A folder value read from a settings file: a backslash is appended unless the value ends
-// in one (a trail byte 0x5C of a double-byte character does not count). "" gives "\".
+// in one (a trail byte 0x5C of a double-byte character does not count). "" (no key) is the
+// game folder itself and stays "", so that a lookup never starts at the file-system root.
 ScanString folderValue(std::string_view value);
 
 // folder + name + ".*": how a picture, sound or movie name from a script becomes a stream name.

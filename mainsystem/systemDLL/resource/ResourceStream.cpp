@@ -1,6 +1,6 @@
 #include "resource/ResourceStream.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBox.h"

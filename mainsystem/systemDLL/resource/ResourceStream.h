@@ -3,7 +3,7 @@
 // member of the game's package archives; a member is then read as if it were a file.
 // A stream is in one of three modes: a plain file, an archive member read from the archive
 // file, or memory (a compressed member inflated at open, or bytes handed to openMemory).
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "resource/ArchiveFormat.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "runtime/ClickWait.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "frame/OCGame.h"
 #include "frame/Settings.h"
 #include "platform/Clock.h"

@@ -2,7 +2,7 @@
 // The tags the interpreter itself serves: CALC (an expression into a variable), MARKER
 // (a jump target; at run time it only reports where the script is) and A (a jump when a
 // condition holds).
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 class OCGame;
 

@@ -1,8 +1,8 @@
 #include "runtime/Interpreter.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "frame/OCGame.h"
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "runtime/RuntimeState.h"

@@ -6,7 +6,7 @@
 //
 // Reports: "tag<TAB>CODE<TAB>TEXT" (CODE four lower-case hex digits) for every entry taken,
 // "title<TAB>FILE[LABEL]" (or FILE alone) on every load, jump and MARKER.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <string_view>

@@ -4,7 +4,7 @@
 // subsystem fills its group when it attaches to the game (after the runtime has attached);
 // an empty seam is skipped or answers as noted, which is how the game behaves while that
 // subsystem is absent. Every seam runs on the script thread unless noted.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <functional>

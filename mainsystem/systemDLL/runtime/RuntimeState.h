@@ -5,7 +5,7 @@
 // subsystems reach it through runtimeState(game): to register their tag handlers and to
 // fill the seams of runtime/RuntimeSeams.h when they attach.
 #include "frame/OCGame.h"
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "runtime/RuntimeSeams.h"
 #include "runtime/ScriptReader.h"
 #include "runtime/TagDispatch.h"

@@ -5,7 +5,7 @@
 // operation takes the lock itself; it is never held while a tag handler runs, so a handler
 // may wait for the player or for the window thread.
 #include "frame/OCThread.h"
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "script/LoadedScript.h"
 
 #include <cstdint>

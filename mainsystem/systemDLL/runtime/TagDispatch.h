@@ -2,7 +2,7 @@
 // The dispatch table of the interpreter: tag code to handler. Every subsystem registers the
 // handlers of its tags when it attaches to the game; the interpreter only routes to them.
 // A code with no handler does nothing.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <functional>

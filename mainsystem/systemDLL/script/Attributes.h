@@ -5,7 +5,7 @@
 // ASCII case, the value after '=' in double quotes, "{var}" replaced by a variable's value.
 // The directive rule serves the preprocessor and the label search: "name=" or "NAME=" with
 // case, nothing substituted. Both keep the quirks scripts rely on (see the .cpp).
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <string_view>
 

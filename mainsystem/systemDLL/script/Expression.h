@@ -4,7 +4,7 @@
 //
 //   script::ExpressionContext ctx{variables};
 //   int32_t n = script::evaluate("count+1", ctx, &text);
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 //   script::LoadedScript s;
 //   s.load(script::loadRequest("main#top", "script\\"), options);   // script\main.*#top
 //   while (s.nextEntry(entry)) dispatch(entry.code, entry.text);
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "script/Preprocessor.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 //
 // Every step works forwards over the text, so the whole run is linear in the size of the
 // text and of what the directives insert.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "script/ScriptFile.h"
 
 #include <cstddef>

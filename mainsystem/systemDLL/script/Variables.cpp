@@ -1,6 +1,6 @@
 #include "script/Variables.h"
 
-#include "frame/Report.h"
+#include "base/Report.h"
 
 namespace script {
 

@@ -9,7 +9,7 @@
 //
 // Not synchronised: the game's lock guards it where another thread (the debugger's variable
 // request) reaches it.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <deque>
 #include <string>

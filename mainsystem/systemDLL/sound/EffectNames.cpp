@@ -1,6 +1,6 @@
 #include "sound/EffectNames.h"
 
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "platform/CodePage.h"
 
 namespace sound {

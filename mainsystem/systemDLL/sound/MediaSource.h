@@ -4,7 +4,7 @@
 // extension how the data is decoded — Ogg Vorbis here with vorbisfile, the other formats
 // by the platform's media decoder reading through reader() — and collects the loop points
 // of a WAV "cue " chunk and of the ".sfl" companion file.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "platform/AudioFormat.h"
 #include "platform/MediaReader.h"
 #include "resource/ResourceStream.h"

@@ -3,7 +3,7 @@
 #include "sound/SoundState.h"
 
 #include "frame/OCGameApplication.h"
-#include "frame/RunStatus.h"
+#include "automation/RunStatus.h"
 #include "frame/SystemReport.h"
 #include "platform/AudioOutput.h"
 #include "runtime/RuntimeState.h"

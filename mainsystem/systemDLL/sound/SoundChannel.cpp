@@ -1,8 +1,8 @@
 #include "sound/SoundChannel.h"
 
-#include "frame/ErrorBox.h"
-#include "frame/OCException.h"
-#include "frame/Report.h"
+#include "base/ErrorBox.h"
+#include "base/OCException.h"
+#include "base/Report.h"
 #include "resource/ResourceLookup.h"
 
 #include <algorithm>

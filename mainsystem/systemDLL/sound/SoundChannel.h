@@ -7,8 +7,8 @@
 // waits for) and through the level, which goes to the buffer directly.
 //
 // open() and release() create and destroy device objects: the window thread calls them.
-#include "frame/OCException.h"
-#include "frame/ScanString.h"
+#include "base/OCException.h"
+#include "base/ScanString.h"
 #include "platform/AudioDevice.h"
 #include "platform/Event.h"
 #include "sound/ChannelFlags.h"

@@ -3,7 +3,7 @@
 // interpreter makes when skipping and at the end of a click wait, the interface sounds of
 // buttons, and stopping every channel before a saved game is loaded. Every function does
 // nothing when the game has no sound state.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <string_view>
 

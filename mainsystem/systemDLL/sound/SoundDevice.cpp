@@ -1,6 +1,6 @@
 #include "sound/SoundDevice.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowThread.h"

@@ -7,7 +7,7 @@
 // the name and flags in the channel's request and calls requestOperation(), which runs
 // operation() there and reads the result back; the window thread's handler of UI request
 // 5 calls uiRequest(lParam) with lParam = operation << 16 | channel.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "platform/AudioDevice.h"
 #include "platform/Event.h"
 #include "sound/SoundChannel.h"

@@ -1,7 +1,7 @@
 #pragma once
 // How the sound tags read their attributes: the runtime rule over the tag's text with the
 // game's variables, values compared without ASCII case.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "script/Attributes.h"
 #include "sound/SoundState.h"
 

@@ -2,7 +2,7 @@
 // The voice classes of game.ini: section "音声" lists the classes (speakers) with whether
 // their voices play, section "テスト音声" the voices the settings dialog's test button
 // picks from. A class's index is its position in the file.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "text/LayoutFiles.h"
 
+#include "resource/SettingsFile.h"
+
 namespace text {
 
 BoxLayout readBoxLayout(IniFile& file, std::string_view section, int32_t emptyTransparency) {
@@ -67,17 +69,17 @@ MessageLayouts readMessageLayoutFiles(std::string_view dataFolder, int32_t scree
                                       int32_t screenHeight) {
     MessageLayouts layouts;
     IniFile textBox;
-    if (openGameSettingsFile(textBox, "TEXTBOX.INI", dataFolder))
+    if (resource::openGameSettingsFile(textBox, "TEXTBOX.INI", dataFolder))
         layouts.boxes = readTextBoxLayouts(textBox);
     IniFile terminology;
-    const bool found = openGameSettingsFile(terminology, "terminology.ini", dataFolder);
+    const bool found = resource::openGameSettingsFile(terminology, "terminology.ini", dataFolder);
     layouts.termBox = readTermBoxLayout(terminology, found, screenWidth, screenHeight);
     return layouts;
 }
 
 ChoiceLayout readChoiceLayoutFile(std::string_view dataFolder) {
     IniFile choice;
-    if (!openGameSettingsFile(choice, "CHOICE.INI", dataFolder))
+    if (!resource::openGameSettingsFile(choice, "CHOICE.INI", dataFolder))
         return ChoiceLayout{};
     return readChoiceLayout(choice);
 }

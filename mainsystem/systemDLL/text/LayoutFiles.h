@@ -3,8 +3,8 @@
 // TEXTBOX.INI (the ten message boxes, sections "BOX0" to "BOX9"), terminology.ini (the box
 // of term explanations, section "BOX") and CHOICE.INI (the choice background "BASE" and the
 // five choice buttons "BOX0" to "BOX4"). Missing numbers read 0.
-#include "frame/IniFile.h"
-#include "frame/ScanString.h"
+#include "base/IniFile.h"
+#include "base/ScanString.h"
 
 #include <array>
 #include <cstdint>

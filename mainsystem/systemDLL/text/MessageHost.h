@@ -3,7 +3,7 @@
 // of, the waits for the player, the script's variables and attribute rule, and the scene's
 // faces. The game's host forwards to the Screen, the interpreter and the scene; tests give
 // a recording one. Everything runs on the script thread unless noted.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "graphics/ColourKey.h"
 #include "platform/Surface.h"
 

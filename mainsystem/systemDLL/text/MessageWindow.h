@@ -3,7 +3,7 @@
 // of term explanations, the system text line, the skip indicator and the two wait cursors.
 // Script text reaches it piece by piece from the interpreter; everything runs on the
 // script thread, except the wait-cursor ticker, which the presentation thread runs.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "text/LayoutFiles.h"
 #include "text/MessageBox.h"
 

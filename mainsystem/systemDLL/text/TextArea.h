@@ -7,7 +7,7 @@
 // Coordinates are those of the text picture; W and H are the area's width and height (the
 // picture is 32 pixels wider, so characters allowed past the edge still show). Lines start
 // 12 pixels down and are 12 pixels apart: ruby sits in that gap, 10 pixels above its base.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "graphics/MaskedPicture.h"
 #include "text/CharSet.h"
 #include "text/TextFont.h"

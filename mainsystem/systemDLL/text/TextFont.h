@@ -3,7 +3,7 @@
 // weight, slant and colour. Tags change the state; the handles are rebuilt lazily, when
 // the next character is drawn, so any number of changes between two characters cost one
 // font creation.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 #include "text/FontRecord.h"
 
 #include <cstdint>

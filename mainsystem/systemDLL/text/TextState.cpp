@@ -1,6 +1,6 @@
 #include "text/TextState.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/GraphicsState.h"
 #include "platform/Event.h"
 #include "resource/image/PictureLoader.h"

@@ -2,7 +2,7 @@
 // hand-over and the selection timer.
 #include "FrameHarness.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 
 #include <gtest/gtest.h>
 

@@ -68,10 +68,17 @@ TEST(Startup, SystemIniValuesAndDefaults) {
         {"present", "[システム]\nwidth\t=\t640\nheight\t=\t480\nscript\t=\tscr\nmovie\t=\tmov\\\n"
                     "[メッセージ]\nblinkTime\t=\t3\n[サウンド]\nbgm_volume\t=\t60\n",
          "SYSTEM.INI", 640, 480, "scr\\", "mov\\", 3, 60},
+        // A missing folder key is the game folder itself: "", never the file-system root.
         {"in the data folder", "[システム]\nwidth\t=\t1024\nheight\t=\t768\n", "data/SYSTEM.INI", 1024, 768,
-         "\\", "\\", 10, 80},
+         "", "", 10, 80},
         {"width 0 falls back to 800 x 600", "[システム]\nwidth\t=\t0\nheight\t=\t480\n", "SYSTEM.INI", 800, 600,
-         "\\", "\\", 10, 80},
+         "", "", 10, 80},
+        {"a side above 16384 falls back", "[システム]\nwidth\t=\t20000\nheight\t=\t600\n", "SYSTEM.INI", 800, 600,
+         "", "", 10, 80},
+        {"over 256 MB of back buffer falls back", "[システム]\nwidth\t=\t16384\nheight\t=\t6000\n", "SYSTEM.INI",
+         800, 600, "", "", 10, 80},
+        {"a side of 16384 is accepted", "[システム]\nwidth\t=\t16384\nheight\t=\t600\n", "SYSTEM.INI", 16384,
+         600, "", "", 10, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,4 +215,11 @@ TEST(Startup, ShutDownSavesTheWindowPositionAndTheNoticeShowsWithoutSound) {
         EXPECT_EQ(w.yPos, 44);
     }
     frame::setSoundOutputProbe(nullptr);
+}
+
+TEST(Startup, ScreenSizeLimitIsTheBackBuffersBytes) {
+    EXPECT_TRUE(screenSizeFits(16384, 5461));  // 268,419,072 bytes
+    EXPECT_FALSE(screenSizeFits(16384, 5462)); // one row more passes 256 MB
+    EXPECT_FALSE(screenSizeFits(16385, 1));
+    EXPECT_FALSE(screenSizeFits(1, 16385));
 }

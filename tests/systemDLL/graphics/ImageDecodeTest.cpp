@@ -2,7 +2,7 @@
 // answers and the writers.
 #include "ImageFixtures.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/MaskedPicture.h"
 #include "graphics/PixelOps.h"
 #include "platform/Module.h"

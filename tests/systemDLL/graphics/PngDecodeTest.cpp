@@ -2,7 +2,7 @@
 // test time and read by the general and the plain loader.
 #include "ImageFixtures.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/MaskedPicture.h"
 #include "platform/CodePage.h"
 #include "resource/image/PictureLoader.h"

@@ -3,7 +3,7 @@
 // measured by replacing the global operator new of this test program.
 #include "GameFolder.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "resource/ResourceLookup.h"
 
 #include <atomic>

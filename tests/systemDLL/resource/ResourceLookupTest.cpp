@@ -30,7 +30,7 @@ TEST(ResourceLookup, ComposesNamesAndFolderValues) {
         {composeMedia("sound\\", "v1.0\\line").str(), "sound\\v1.0\\line.*"}, // the dot is not in the last part
         {folderValue("bgm2").str(), "bgm2\\"},
         {folderValue("bgm2\\").str(), "bgm2\\"},
-        {folderValue("").str(), "\\"},
+        {folderValue("").str(), ""}, // no key: the game folder itself, never the root
         {folderValue("\x95\x5C").str(), "\x95\x5C\\"}, // 表: its trail byte is no backslash
     };
     for (const Case& c : cases)

@@ -2,7 +2,7 @@
 // missing-file prompt.
 #include "GameFolder.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // mode at unread entries, pending choices, and the tags the interpreter serves itself.
 #include "RuntimeTestSupport.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "script/TagTable.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // script files in a temporary game folder.
 #include "systemDLL/frame/FrameHarness.h"
 
-#include "frame/Report.h"
-#include "frame/Trace.h"
+#include "base/Report.h"
+#include "automation/Trace.h"
 #include "runtime/Attach.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RuntimeState.h"

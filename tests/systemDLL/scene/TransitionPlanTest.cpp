@@ -1,4 +1,4 @@
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/StepPacing.h"
 #include "graphics/TransitionEffects.h"
 

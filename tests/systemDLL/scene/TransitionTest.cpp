@@ -3,7 +3,7 @@
 // a quit and a load do to it.
 #include "SceneGameSupport.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/Scene.h"
 #include "graphics/Transition.h"
 

@@ -1,4 +1,4 @@
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "platform/CodePage.h"
 #include "script/Expression.h"
 #include "script/Variables.h"

@@ -1,5 +1,5 @@
 #include "SoundFixtures.h"
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "resource/ResourceStream.h"

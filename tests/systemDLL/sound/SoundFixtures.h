@@ -2,7 +2,7 @@
 // What the sound tests share: Ogg files encoded at test time, a game folder to work in, a
 // stand-in window thread, and the manual clock's driving loop.
 #include "WavFixture.h"
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "sound/SoundDevice.h"
 
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // player's input and the engine's quit and load requests.
 #include "TextTestSupport.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "frame/OCGame.h"
 #include "graphics/GraphicsState.h"
 #include "runtime/Attach.h"

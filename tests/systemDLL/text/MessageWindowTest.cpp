@@ -3,7 +3,7 @@
 // saved form of the whole window.
 #include "TextTestSupport.h"
 
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include "resource/ResourceStream.h"
 #include "text/MessageWindow.h"
 

@@ -1,6 +1,6 @@
 #include "resource/image/PictureLoader.h"
 
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/MaskedPicture.h"
 #include "resource/image/Decoders.h"
 

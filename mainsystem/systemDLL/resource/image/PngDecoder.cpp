@@ -3,7 +3,7 @@
 // libpng reports errors through a handler that must not return. Ours records the message
 // and jumps back to readPng(); the structures are destroyed and only then is the engine's
 // exception thrown, so no C++ exception ever crosses libpng's frames.
-#include "frame/OCException.h"
+#include "base/OCException.h"
 #include "graphics/Picture.h"
 #include "platform/CodePage.h"
 #include "resource/image/Decoders.h"

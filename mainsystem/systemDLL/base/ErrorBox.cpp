@@ -1,4 +1,4 @@
-#include "frame/ErrorBox.h"
+#include "base/ErrorBox.h"
 
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"

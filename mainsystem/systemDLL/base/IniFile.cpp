@@ -1,7 +1,6 @@
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 
 #include "platform/CodePage.h"
-#include "resource/ResourceStream.h"
 
 namespace {
 
@@ -93,16 +92,6 @@ bool splitKeyValue(std::string_view l, std::string_view& key, std::string_view& 
 
 } // namespace
 
-bool IniFile::open(std::string_view name) {
-    m_text.clear();
-    m_cursor = 0;
-    resource::ResourceStream stream;
-    if (!stream.open(name))
-        return false;
-    m_text = stream.readAllAsText();
-    return true;
-}
-
 void IniFile::setText(std::string_view text) {
     m_text = text;
     m_cursor = 0;
@@ -179,25 +168,4 @@ int32_t IniFile::getNumber(std::string_view section, std::string_view key) {
 
 ScanString IniFile::getUtf8(std::string_view section, std::string_view key) {
     return get(platform::fromUtf8(section), platform::fromUtf8(key));
-}
-
-bool openGameSettingsFile(IniFile& file, std::string_view name, std::string_view dataFolder) {
-    if (file.open(name))
-        return true;
-    ScanString inData(dataFolder);
-    inData.append(name);
-    return file.open(inData);
-}
-
-ScanString withTrailingBackslash(std::string_view folder) {
-    bool endsInBackslash = false;
-    for (size_t i = 0; i < folder.size();) {
-        const size_t n = platform::charLength(folder, i);
-        endsInBackslash = n == 1 && folder[i] == '\\';
-        i += n;
-    }
-    ScanString out(folder);
-    if (!endsInBackslash)
-        out.append('\\');
-    return out;
 }

@@ -1,6 +1,6 @@
-#include "frame/Trace.h"
+#include "automation/Trace.h"
 
-#include "frame/Report.h"
+#include "base/Report.h"
 #include "platform/CodePage.h"
 
 namespace frame {

@@ -1,6 +1,6 @@
-#include "frame/PlayerWait.h"
+#include "automation/PlayerWait.h"
 
-#include "frame/Report.h"
+#include "base/Report.h"
 
 #include <chrono>
 

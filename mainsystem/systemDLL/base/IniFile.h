@@ -1,7 +1,8 @@
 #pragma once
 // The settings-file dialect of game.ini, SYSTEM.INI and the layout files.
 //
-// The file is byte text in the game's code page, read whole and searched per request:
+// The file is byte text in the game's code page, read whole (resource/SettingsFile.h opens
+// one through the resource stream) and searched per request:
 //  - lines end at CR LF; a line starting with "[" is a section header whose name runs to the
 //    first "]" (or the line end); a line starting with "'" is a comment; empty lines are skipped;
 //  - in other lines "\n" and "\t" become a line feed and a tab; leading tabs are skipped; the
@@ -12,7 +13,7 @@
 //    before the first header belong to every section;
 //  - each search starts where the previous one found its key (at that section's header) and
 //    wraps around once, so reading the keys of one section in order is cheap.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 #include <string_view>
@@ -22,8 +23,6 @@ public:
     IniFile() = default;
     explicit IniFile(std::string_view text) : m_text(text) {}
 
-    // Reads the file through ResourceStream; false (and an empty text) when it cannot be opened.
-    [[nodiscard]] bool open(std::string_view name);
     void setText(std::string_view text);
     bool empty() const { return m_text.empty(); }
     const ScanString& text() const { return m_text; }
@@ -43,12 +42,3 @@ private:
     ScanString m_text;
     size_t m_cursor = 0;
 };
-
-// Opens a settings file of the game as named in the game folder, and when that fails in the
-// data folder (the dataFolder value, "data\\" by default). False when neither opens.
-[[nodiscard]] bool openGameSettingsFile(IniFile& file, std::string_view name,
-                                        std::string_view dataFolder);
-
-// A folder name with a trailing backslash: appended unless the last character (whole,
-// double-byte aware) is one.
-ScanString withTrailingBackslash(std::string_view folder);

@@ -1,6 +1,6 @@
 #pragma once
 // The error box: how an OCErrorException reaches the player.
-#include "frame/OCException.h"
+#include "base/OCException.h"
 
 // "エラーが発生しました。\nCode 0x%x :%s", no caption, topmost, owned by the main window.
 void showErrorBox(const OCErrorException& error);

@@ -2,7 +2,7 @@
 // The engine's exceptions, thrown by value and caught by reference.
 //  - OCErrorException: an error the player sees in the error box.
 //  - exitException / loadException: control flow out of a script-thread wait.
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "frame/RunStatus.h"
+#include "automation/RunStatus.h"
 
 #include <atomic>
 #include <mutex>

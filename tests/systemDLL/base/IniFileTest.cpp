@@ -1,7 +1,6 @@
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 
-#include "FrameHarness.h"
-#include "resource/ResourceStream.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -94,29 +93,4 @@ TEST(IniFile, NumbersUseNumberFromText) {
     EXPECT_EQ(ini.getNumber("a", "n"), -10);
     EXPECT_EQ(ini.getNumber("a", "x"), 0);
     EXPECT_EQ(ini.getNumber("a", "missing"), 0);
-}
-
-TEST(IniFile, TrailingBackslashIsDoubleByteAware) {
-    platform::setAnsiCodePage(932);
-    const std::string hyou = platform::fromUtf8("表", 932); // ends in 0x5C
-    EXPECT_EQ(withTrailingBackslash("cg").str(), "cg\\");
-    EXPECT_EQ(withTrailingBackslash("cg\\").str(), "cg\\");
-    EXPECT_EQ(withTrailingBackslash("").str(), "\\");
-    EXPECT_EQ(withTrailingBackslash(hyou).str(), hyou + "\\");
-    EXPECT_EQ(withTrailingBackslash(hyou + "\\").str(), hyou + "\\");
-    platform::setAnsiCodePage(936);
-}
-
-TEST(IniFile, SettingsFilesAreLookedForInTheGameFolderThenTheDataFolder) {
-    frametest::TempGameFolder folder;
-    resource::setMissingFilePrompt(false); // as after game.ini
-    folder.write("data/CHOICE.INI", "[c]\nwhere=data\n");
-    IniFile ini;
-    ASSERT_TRUE(openGameSettingsFile(ini, "CHOICE.INI", "data\\"));
-    EXPECT_EQ(ini.get("c", "where").str(), "data");
-    folder.write("CHOICE.INI", "[c]\nwhere=game\n");
-    ASSERT_TRUE(openGameSettingsFile(ini, "CHOICE.INI", "data\\"));
-    EXPECT_EQ(ini.get("c", "where").str(), "game");
-    EXPECT_FALSE(openGameSettingsFile(ini, "NONE.INI", "data\\"));
-    EXPECT_TRUE(ini.empty());
 }

@@ -1,4 +1,4 @@
-#include "frame/Report.h"
+#include "base/Report.h"
 
 #include <atomic>
 #include <map>

@@ -1,4 +1,4 @@
-#include "frame/OCException.h"
+#include "base/OCException.h"
 
 #include "platform/CodePage.h"
 

@@ -1,8 +1,8 @@
-#include "frame/Autoplay.h"
+#include "automation/Autoplay.h"
 
 #include "frame/OCGameApplication.h"
-#include "frame/Report.h"
-#include "frame/RunStatus.h"
+#include "base/Report.h"
+#include "automation/RunStatus.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/WindowThread.h"

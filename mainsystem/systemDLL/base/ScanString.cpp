@@ -1,4 +1,4 @@
-#include "frame/ScanString.h"
+#include "base/ScanString.h"
 
 #include "platform/CodePage.h"
 

@@ -1,5 +1,5 @@
-#include "frame/Autoplay.h"
-#include "frame/Trace.h"
+#include "automation/Autoplay.h"
+#include "automation/Trace.h"
 
 #include "platform/CodePage.h"
 #include "platform/Window.h"
