@@ -53,9 +53,10 @@ struct BitmapInfo {
 };
 static_assert(sizeof(BitmapInfo) == 1064);
 
-// Pictures larger than this are refused and left empty: no file the engine shows comes near,
-// and a damaged header must not make us allocate gigabytes.
-inline constexpr int32_t MaxPictureSide = 16384;
+// Pictures larger than this are refused and left empty: a side may reach 65535 (a credits
+// strip of the ending roll is a narrow picture many screens tall), but a damaged header must
+// not make us allocate gigabytes, so the rows together stay within 256 MB.
+inline constexpr int32_t MaxPictureSide = 65535;
 inline constexpr size_t MaxPictureBytes = size_t{256} << 20;
 
 // Bytes per row: rows are padded to whole 32-bit words.

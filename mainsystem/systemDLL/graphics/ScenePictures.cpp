@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace graphics {
 
@@ -34,25 +35,69 @@ void copyPicture(MaskedPicture& to, const MaskedPicture& from) {
         to.mask().set(from.mask().info(), from.mask().pixels());
 }
 
+bool paletted(const Picture& picture) {
+    return picture.bits() == 1 || picture.bits() == 4 || picture.bits() == 8;
+}
+
+// The colours of a palette picture (1, 4 or 8 bits) as a 24-bit picture. Zooming and
+// softening work on colours: interpolating or averaging palette indices would give
+// colours the picture never had.
+bool expandPalette(const Picture& from, Picture& to) {
+    const int bits = from.bits();
+    if (!paletted(from) || !to.create(from.width(), from.height(), 24))
+        return false;
+    const RgbQuad* palette = from.palette();
+    const unsigned indexMask = (1u << bits) - 1;
+    for (int32_t y = 0; y < from.height(); ++y) {
+        const uint8_t* in = from.row(y);
+        uint8_t* out = to.row(y);
+        for (int32_t x = 0; x < from.width(); ++x, out += 3) {
+            const int64_t bit = int64_t{x} * bits;
+            const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);
+            const RgbQuad& c = palette[in[bit >> 3] >> shift & indexMask];
+            out[0] = c.blue;
+            out[1] = c.green;
+            out[2] = c.red;
+        }
+    }
+    return true;
+}
+
 // The zoomed copy of a decoded picture: width and height zoomed (each at most its limit),
-// the mask with it. Target row 0 is row rowOffset of the zoomed picture.
+// the mask with it. Target row 0 is row rowOffset of the zoomed picture. A palette
+// picture is zoomed as its colours, into a 24-bit picture.
 void zoomInto(MaskedPicture& to, const MaskedPicture& from, int32_t zoom, int32_t zoomType,
               int32_t widthLimit, int32_t heightLimit, int32_t rowOffset = 0) {
     to.release();
     if (from.empty())
         return;
+    Picture expanded;
+    const Picture* colours = &from;
+    if (paletted(from)) {
+        if (!expandPalette(from, expanded))
+            return;
+        colours = &expanded;
+    }
     const int32_t w = zoomedSide(from.width(), zoom, widthLimit);
     const int32_t h = zoomedSide(from.height(), zoom, heightLimit);
-    if (!to.create(w, h, from.bits()))
+    if (!to.create(w, h, colours->bits()))
         return;
-    resample(from, to, zoom, zoomType, rowOffset);
+    resample(*colours, to, zoom, zoomType, rowOffset);
     if (from.hasMask() && to.mask().create(w, h, 8))
         resample(from.mask(), to.mask(), zoom, zoomType, rowOffset);
 }
 
+// The box blur; a palette picture becomes 24-bit first (its mask stays as it is).
 void soften(MaskedPicture& picture, int32_t radius, const PictureSource& source) {
-    if (radius <= 0 || !source.shade)
+    if (radius <= 0 || !source.shade || picture.empty())
         return;
+    if (paletted(picture)) {
+        Picture expanded;
+        if (!expandPalette(picture, expanded) ||
+            !picture.create(expanded.width(), expanded.height(), 24))
+            return;
+        std::memcpy(picture.pixels(), expanded.pixels(), expanded.imageBytes());
+    }
     boxBlur(picture, radius);
     if (Picture* mask = usableMask(picture))
         boxBlur(*mask, radius);

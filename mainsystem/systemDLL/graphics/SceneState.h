@@ -15,7 +15,8 @@ struct SceneState {
     FaceTable faces;         // FACE.INI: where faces sit, and their message boxes
     SeenPictures seen;
     // A clear asked for by another thread (a script file dropped on the window): the staged
-    // records belong to the script thread, which clears them at its next apply.
+    // records belong to the script thread, which clears them at its next apply, or when the
+    // dropped script starts if no apply came first.
     std::atomic<bool> clearRequested{false};
 };
 

@@ -64,6 +64,12 @@ void attachScene(OCGame& game) {
 
     rs.seams.scene.messageWipe = [&game](int32_t steps) { messageWipe(game, steps); };
     rs.seams.scene.pictureSeen = [&game](std::string_view name) { return pictureSeen(game, name); };
+    // Skipping without drawing applies no scene, so the clear of a dropped script may still
+    // be pending when that script starts.
+    rs.seams.scene.droppedScriptStarts = [&game] {
+        if (graphicsState(game).scene.clearRequested.exchange(false))
+            clearScene(game);
+    };
 
     GraphicsHooks& hooks = game.hooks.graphics;
     hooks.showFacesOfBox = [&game](int32_t box) { showFacesOfBox(game, box); };

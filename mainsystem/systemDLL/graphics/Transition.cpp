@@ -32,14 +32,17 @@ StepPacer pacerFor(OCGame& game) {
                      nullptr);
 }
 
-// The rule picture of the rule effects, from the data folder; left empty when it cannot
-// be read, and then the rule steps draw nothing.
+// The rule picture of the rule effects, from the data folder, through the plain loader: a
+// palette picture keeps its indices, which are the rule (its palette colours are not).
+// Recorded as seen like every picture a transition loads; left empty when it cannot be
+// read, and then the rule steps draw nothing.
 void loadRulePicture(OCGame& game, std::string_view name, TransitionPicture& held) {
     held.picture.release();
     resource::ResourceStream stream;
     if (!resource::openPicture(stream, game.dataFolder.view(), name, false))
         return;
-    resource::image::decodePicture(stream, held.picture, false);
+    graphicsState(game).scene.seen.recordLoadName(resource::compose(game.dataFolder.view(), name));
+    resource::image::decodePlainPicture(stream, held.picture, false);
 }
 
 // Whiteout and blackout cover the old screen with this: one palette index everywhere.

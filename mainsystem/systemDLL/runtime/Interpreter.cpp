@@ -45,8 +45,10 @@ bool step(OCGame& game) {
     if (rs.reader.unloaded())
         throw exitException(); // the game is shutting down
     ScanString dropped;
-    if (rs.reader.takePendingFile(dropped))
+    if (rs.reader.takePendingFile(dropped)) {
+        callSeam(rs.seams.scene.droppedScriptStarts);
         reportTitle(rs.reader.loadFile(dropped, rs.readFlags), {});
+    }
 
     if (!game.holdSkip && game.skipIndicatorShown)
         endSkipModeAndRepaint(game);

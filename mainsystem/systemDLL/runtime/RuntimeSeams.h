@@ -28,6 +28,10 @@ struct SceneSeams {
     // graphic(...) of expressions: whether the picture has been seen. Absent: every
     // picture counts as unseen.
     std::function<bool(std::string_view picture)> pictureSeen;
+    // A script file dropped on the window starts: the scene clear the drop asked for is
+    // done now if no transition has applied it yet, so that it cannot erase what the new
+    // script stages.
+    std::function<void()> droppedScriptStarts;
 };
 
 struct MessageSeams {

@@ -543,3 +543,44 @@ TEST(PictureLoaders, EveryStreamModeGivesTheSamePicture) {
         }
     }
 }
+
+TEST(PictureLoaders, SidesUpTo65535DecodeInEveryFormat) {
+    // A credits strip many screens tall, a panorama as wide; what bounds them is the
+    // 256 MB of rows, not the length of a side.
+    struct Case {
+        const char* format;
+        std::vector<uint8_t> bytes;
+        int32_t width, height;
+        int red; // the red byte of the bottom-right pixel; -1 when lossy
+        bool plainToo; // the plain loader takes the format
+    };
+    const int32_t tall = 20000;
+    const Case cases[] = {
+        {"png", fixtures::makePng({3, tall, 2, 8}), 3, tall, pattern(2, tall - 1, 0), true},
+        {"png", fixtures::makePng({tall, 2, 2, 8}), tall, 2, pattern(tall - 1, 1, 0), true},
+        {"png", fixtures::makePng({1, 65535, 0, 8}), 1, 65535, pattern(0, 65534, 0), true},
+        {"bmp", fixtures::makeBmp({3, tall, 24}), 3, tall, pattern(2, tall - 1, 2), true},
+        {"jpeg", fixtures::makeJpeg(16, tall, 3, fixtures::JpegMarker::Jfif), 16, tall, -1, true},
+        {"tim2", fixtures::makeTim2({{2, 2, tall, rgbImage(2, tall, 3), {}}}), 2, tall,
+         pattern(1, tall - 1, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << " x " << c.height);
+        MaskedPicture general;
+        Picture plain;
+        EXPECT_NO_THROW(decodeBytes(c.bytes, general));
+        ResourceStream stream;
+        stream.openMemory(c.bytes, "picture");
+        EXPECT_NO_THROW(resource::image::decodePlainPicture(stream, plain, false));
+        std::vector<const Picture*> decoded{&general};
+        if (c.plainToo)
+            decoded.push_back(&plain);
+        for (const Picture* p : decoded) {
+            EXPECT_EQ(p->width(), c.width);
+            EXPECT_EQ(p->height(), c.height);
+            if (c.red >= 0 && p->width() == c.width && p->height() == c.height) {
+                EXPECT_EQ(p->pixel(c.width - 1, c.height - 1)[2], c.red);
+            }
+        }
+    }
+}

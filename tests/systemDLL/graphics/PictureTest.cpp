@@ -44,8 +44,9 @@ TEST(Picture, SizesOutsideTheLimitsLeaveThePictureEmpty) {
         bool accepted;
     };
     const Case cases[] = {
-        {16384, 1, 24, true},    {16385, 1, 24, false},     {1, 16385, 8, false},
-        {0, 5, 24, false},       {5, -1, 24, false},        {65535, 65535, 24, false},
+        {65535, 1, 24, true},    {65536, 1, 24, false},     {1, 65535, 8, true},
+        {1, 65536, 8, false},    {800, 65535, 24, true},    {0, 5, 24, false},
+        {5, -1, 24, false},      {65535, 65535, 24, false},
         {16384, 5461, 24, true}, {16384, 5462, 24, false}, // 256 MB of rows lies between
         {16384, 16384, 8, true}, {16384, 16384, 24, false},
     };

@@ -242,16 +242,37 @@ TEST(PngDecode, PlainLoaderKeepsPalettesAndDropsAlpha) {
             EXPECT_EQ(picture.pixel(column, 2)[0], pattern(x, 2, 0) % size) << depth << " " << x;
         }
     }
-    // A kept palette is gamma corrected like any other colour.
-    PngOptions gamma;
-    gamma.colourType = Palette;
-    gamma.gamma = 1.0;
-    Picture corrected;
-    ResourceStream gammaStream;
-    gammaStream.openMemory(fixtures::makePng(gamma));
-    resource::image::decodePlainPicture(gammaStream, corrected, false);
-    ASSERT_EQ(corrected.bits(), 8);
-    EXPECT_NEAR(corrected.palette()[5].blue, 255.0 * std::pow(35 / 255.0, 1 / 2.2), 1.0);
+    // A kept palette is gamma corrected like any other colour: exactly as the general
+    // loader corrects the colours it expands (a file gamma that nearly cancels the
+    // screen's changes nothing).
+    for (double fileGamma : {1.0, 0.6, 0.45455}) {
+        SCOPED_TRACE(fileGamma);
+        PngOptions gamma;
+        gamma.colourType = Palette;
+        gamma.gamma = fileGamma;
+        const std::vector<uint8_t> file = fixtures::makePng(gamma);
+        Picture corrected;
+        ResourceStream gammaStream;
+        gammaStream.openMemory(file);
+        resource::image::decodePlainPicture(gammaStream, corrected, false);
+        ASSERT_EQ(corrected.bits(), 8);
+        if (fileGamma == 1.0) {
+            EXPECT_NEAR(corrected.palette()[5].blue, 255.0 * std::pow(35 / 255.0, 1 / 2.2), 1.0);
+        }
+        if (fileGamma == 0.45455) {
+            EXPECT_EQ(corrected.palette()[5], (RgbQuad{35, 250, 5, 0}));
+        }
+        MaskedPicture expanded;
+        decodeBytes(file, expanded);
+        ASSERT_EQ(expanded.bits(), 24);
+        for (int32_t y = 0; y < gamma.height; ++y) {
+            for (int32_t x = 0; x < gamma.width; ++x) {
+                const RgbQuad& c = corrected.palette()[corrected.pixel(x, y)[0]];
+                const uint8_t* e = expanded.pixel(x, y);
+                EXPECT_EQ((RgbQuad{e[0], e[1], e[2], 0}), c) << x << "," << y;
+            }
+        }
+    }
 
     PngOptions rgba;
     rgba.colourType = Rgba;

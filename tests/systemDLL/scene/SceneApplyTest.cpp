@@ -3,6 +3,8 @@
 #include "SceneGameSupport.h"
 
 #include "graphics/Scene.h"
+#include "runtime/Attach.h"
+#include "runtime/Interpreter.h"
 
 #include <fstream>
 
@@ -177,6 +179,35 @@ TEST_F(SceneApply, TheFrameHooksClearAndTransition) {
     reports.take();
     resetScene(game);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"reset"}));
+}
+
+TEST_F(SceneApply, ADroppedScriptKeepsWhatItStagesAndLosesTheOldScene) {
+    runtime::attachRuntime(game);
+    playerSettings().SkipMessage = 1; // skipping goes on through the new script's text
+    playerSettings().SkipEffect = 1;  // no need to watch the fades
+    std::ofstream("dropped.txt") << R"(<BACKGROUND src="#FF0000"><WIPE effect="fade">)";
+    for (const bool skippingWithoutDrawing : {false, true}) {
+        SCOPED_TRACE(skippingWithoutDrawing ? "skipping without drawing" : "playing");
+        tag(tag::Background, R"(<BACKGROUND src="#0000FF">)");
+        tag(tag::Glass, R"(<GLASS num="1" src="#00FF00" x="0" y="0">)");
+        wipe();
+        EXPECT_NE(layer(8), nullptr);
+        game.holdSkip = skippingWithoutDrawing;
+        game.skipIndicatorShown = skippingWithoutDrawing;
+        // What the window does with the drop, then the load hand-over's transition.
+        game.hooks.graphics.clearScene();
+        game.hooks.runtime.loadScriptFile(ScanString("dropped.txt"));
+        game.hooks.graphics.transition("fade", "7");
+        while (runtime::step(game)) {
+        }
+        // Skip mode ends: the step after it repaints the scene.
+        game.holdSkip = 0;
+        EXPECT_FALSE(runtime::step(game));
+        EXPECT_EQ(staged().background.name.view(), "#FF0000");
+        EXPECT_EQ(shown(40, 30), 0xFF0000u);
+        EXPECT_EQ(layer(8), nullptr); // the old scene's picture layer went with the drop
+    }
+    playerSettings().SkipMessage = 0;
 }
 
 TEST_F(SceneApply, FacesLeaveWithTheBoxesAtAWipeAndComeBackWithTheirBox) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace graphics;
 using scenetest::maskAt;
 using scenetest::rgbAt;
@@ -135,6 +137,65 @@ TEST_F(ScenePictures, ShadeOnlyWhenSofteningIsOn) {
         buildPictureRecord(r, source, false);
         // blurred in place: 0, (0 + 0 + 90) / 3 = 30, (30 + 90) / 2 = 60
         EXPECT_EQ(r.picture.pixel(2, 0)[0], on ? 60 : 90);
+    }
+}
+
+TEST_F(ScenePictures, PalettePicturesAreZoomedAndSoftenedAsTheirColours) {
+    // 8 x 4 bitmaps of 8 and 4 bits: the left half index 1, the right half index 2, whose
+    // palette colours are far from the indices' own values; and the same colours as a
+    // 24-bit bitmap, which every zoom and shade must treat alike.
+    const RgbQuad left{0x20, 0x30, 0xC0, 0}, right{0xE0, 0x40, 0x20, 0};
+    MaskedPicture colours;
+    ASSERT_TRUE(colours.create(8, 4, 24));
+    for (int bits : {8, 4}) {
+        Picture p;
+        ASSERT_TRUE(p.create(8, 4, bits));
+        p.palette()[1] = left;
+        p.palette()[2] = right;
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                const uint8_t index = x < 4 ? 1 : 2;
+                if (bits == 8)
+                    p.pixel(x, y)[0] = index;
+                else
+                    p.row(y)[x / 2] |= static_cast<uint8_t>(x % 2 ? index : index << 4);
+                const RgbQuad& c = x < 4 ? left : right;
+                colours.pixel(x, y)[0] = c.blue;
+                colours.pixel(x, y)[1] = c.green;
+                colours.pixel(x, y)[2] = c.red;
+            }
+        }
+        ASSERT_TRUE(resource::image::writePicture(p, "cg\\pal" + std::to_string(bits) + ".bmp",
+                                                  resource::image::WriteFormat::Bmp));
+    }
+    scenetest::writePng(colours, "cg\\rgb.png");
+    source.shade = true;
+    struct Case {
+        int32_t zoom, zoomType, shade;
+    };
+    for (const char* name : {"pal8", "pal4"}) {
+        for (const Case& c : {Case{200, -1, 0}, Case{200, 0, 0}, Case{50, 2, 0}, Case{100, 0, 1},
+                              Case{150, 1, 2}}) {
+            SCOPED_TRACE(testing::Message() << name << ", zoom " << c.zoom << " type " << c.zoomType
+                                            << " shade " << c.shade);
+            PictureRecord r, expected;
+            r.name = name;
+            expected.name = "rgb";
+            for (PictureRecord* record : {&r, &expected}) {
+                record->zoom = c.zoom;
+                record->zoomType = c.zoomType;
+                record->shade = c.shade;
+                buildPictureRecord(*record, source, false);
+            }
+            ASSERT_EQ(expected.picture.width(), 8 * c.zoom / 100);
+            ASSERT_EQ(r.picture.bits(), 24);
+            ASSERT_EQ(r.picture.width(), expected.picture.width());
+            ASSERT_EQ(r.picture.height(), expected.picture.height());
+            EXPECT_EQ(std::memcmp(r.picture.pixels(), expected.picture.pixels(),
+                                  expected.picture.imageBytes()),
+                      0);
+            EXPECT_EQ(rgbAt(r.picture, 0, 0), 0xC03020u);
+        }
     }
 }
 

@@ -4,10 +4,14 @@
 #include "SceneGameSupport.h"
 
 #include "base/OCException.h"
+#include "ImageFixtures.h"
 #include "graphics/Scene.h"
+#include "graphics/ScreenSteps.h"
 #include "graphics/Transition.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 
 using namespace graphics;
 using scenetest::writeSolidPng;
@@ -174,6 +178,37 @@ TEST_F(TransitionRun, TheMessageWipeRevealsWithTheBlind) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].effect, "message");
     EXPECT_EQ(r[1].effect, "");
+}
+
+TEST_F(TransitionRun, RulePicturesAreReadByTheirIndicesAndRecordedAsSeen) {
+    // An 8-bit rule of the screen's size: index 0 on the left half, 255 on the right. Its
+    // palette is no grey ramp (entry 0 white, entry 255 black), so colours would reveal the
+    // right half first.
+    std::vector<uint8_t> indices(static_cast<size_t>(scenetest::ScreenW) * scenetest::ScreenH);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = i % scenetest::ScreenW < scenetest::ScreenW / 2 ? 0 : 255;
+    std::vector<uint8_t> palette(256 * 3, 0);
+    palette[0] = palette[1] = palette[2] = 255;
+    std::filesystem::create_directories("data");
+    const std::vector<uint8_t> png =
+        fixtures::makeIndexedPng(scenetest::ScreenW, scenetest::ScreenH, indices, palette);
+    std::ofstream("data/reveal.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    TransitionPicture held;
+    transitionOut(game, "reveal", 256, 16, 0, held);
+    ASSERT_TRUE(held.present());
+    EXPECT_EQ(held.picture.bits(), 8);
+    EXPECT_TRUE(graphicsState(game).scene.seen.contains("reveal"));
+    stageRed();
+    applyScene(game);
+    // 4 x 32 = 128: the left half (rule 0) is half way, the right half (255) not begun.
+    screen().presentStep(step::Rule, 32, &held.picture);
+    EXPECT_NE(shown(10, 10), 0x202020u);
+    EXPECT_NE(shown(10, 10), 0xFF0000u);
+    EXPECT_EQ(shown(70, 10), 0x202020u);
+    transitionIn(game, "reveal", 256, 16, 0, held, "");
+    EXPECT_EQ(shown(70, 10), 0xFF0000u);
 }
 
 TEST_F(TransitionRun, TheTwoHalvesForScreensThatDrawBetweenThem) {

@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,9 @@
 namespace resource::image::detail {
 
 namespace {
+
+// The display gamma every picture is corrected for (with the file's own, when it has one).
+constexpr double ScreenGamma = 2.2;
 
 // The texts live here, built before reading starts: nothing may need destroying on the
 // way out of a libpng error.
@@ -68,10 +72,33 @@ void requestConversions(png_structp png, png_infop info, PngMode mode, int colou
         if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(png);
     }
-    // On a kept palette the library corrects the palette entries.
+    // A kept palette is corrected by correctPalette(): how the library treats the palette
+    // of a file it does not expand differs between its patch levels.
+    if (mode == PngMode::Plain && colourType == PNG_COLOR_TYPE_PALETTE)
+        return;
     double fileGamma = 0;
     if (png_get_gAMA(png, info, &fileGamma))
-        png_set_gamma(png, 2.2, fileGamma);
+        png_set_gamma(png, ScreenGamma, fileGamma);
+}
+
+// The palette entries of a kept palette, gamma corrected as the library corrects expanded
+// colours: each channel becomes 255 * (v / 255) ^ (1 / (file gamma * screen gamma)),
+// rounded, unless that exponent is within 5 % of 1, where the library leaves colours alone.
+void correctPalette(png_structp png, png_infop info, graphics::RgbQuad* palette, int count) {
+    double fileGamma = 0;
+    if (!png_get_gAMA(png, info, &fileGamma) || !(fileGamma > 0))
+        return;
+    const double product = fileGamma * ScreenGamma;
+    if (product > 0.95 && product < 1.05)
+        return;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = static_cast<uint8_t>(std::floor(255 * std::pow(v / 255.0, 1 / product) + 0.5));
+    for (int i = 0; i < count; ++i) {
+        palette[i].blue = table[palette[i].blue];
+        palette[i].green = table[palette[i].green];
+        palette[i].red = table[palette[i].red];
+    }
 }
 
 // Copies one decoded row (channels 1, 3 or 4) into the picture, and alpha into the mask.
@@ -149,9 +176,11 @@ bool readPng(png_structp png, png_infop info, const PngContext& context, graphic
         int count = 0;
         if (png_get_PLTE(png, info, &colours, &count)) {
             graphics::RgbQuad* palette = picture.palette();
-            for (int i = 0; i < count && i < 256; ++i)
+            count = std::min(count, 256);
+            for (int i = 0; i < count; ++i)
                 palette[i] =
                     graphics::RgbQuad{colours[i].blue, colours[i].green, colours[i].red, 0};
+            correctPalette(png, info, palette, count);
         }
     }
     // Rows that need no conversion are decoded straight into the picture.
