@@ -186,6 +186,76 @@ bool nameLess(std::string_view a, std::string_view b) {
     return c != 0 ? c < 0 : a < b;
 }
 
+namespace {
+
+// The first-pass weight of an ASCII byte other than '-' and '\'': controls, then the
+// punctuation and symbols in the locale's order, then digits, then letters (folded).
+uint32_t asciiWeight(uint8_t c) {
+    static constexpr std::string_view symbols = " !\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+    if (c < 0x20 || c == 0x7F)
+        return c == 0x7F ? 0x20 : c;
+    if (c >= '0' && c <= '9')
+        return 0x100 + (c - '0');
+    if (c >= 'a' && c <= 'z')
+        return 0x200 + (c - 'a');
+    if (c >= 'A' && c <= 'Z')
+        return 0x200 + (c - 'A');
+    size_t at = symbols.find(static_cast<char>(c));
+    return 0x40 + static_cast<uint32_t>(at == std::string_view::npos ? symbols.size() : at);
+}
+
+struct LocaleUnit {
+    uint32_t weight;
+    bool ignored; // '-' or '\'': only the tie-break looks at it
+    size_t length;
+};
+
+LocaleUnit localeUnitAt(std::string_view s, size_t i) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+        if (b == '-' || b == '\'')
+            return {b == '\'' ? 0u : 1u, true, 1};
+        return {asciiWeight(b), false, 1};
+    }
+    // Above ASCII by their bytes: a lone byte as its value followed by nothing, a double-byte
+    // character as lead then trail (trail bytes are never folded).
+    size_t n = charLength(s, i);
+    uint32_t w = 0x10000 + (static_cast<uint32_t>(b) << 8);
+    if (n == 2)
+        w += static_cast<uint8_t>(s[i + 1]);
+    return {w, false, n};
+}
+
+// The first-pass weights of a name, and its ignored characters as (position, weight).
+void localeKey(std::string_view s, std::vector<uint32_t>& weights, std::vector<std::pair<size_t, uint32_t>>& ignored) {
+    weights.clear();
+    ignored.clear();
+    for (size_t i = 0; i < s.size();) {
+        LocaleUnit u = localeUnitAt(s, i);
+        if (u.ignored)
+            ignored.emplace_back(weights.size(), u.weight);
+        else
+            weights.push_back(u.weight);
+        i += u.length;
+    }
+}
+
+} // namespace
+
+int localeNameCompare(std::string_view a, std::string_view b) {
+    std::vector<uint32_t> wa, wb;
+    std::vector<std::pair<size_t, uint32_t>> ia, ib;
+    localeKey(a, wa, ia);
+    localeKey(b, wb, ib);
+    if (wa != wb)
+        return wa < wb ? -1 : 1;
+    if (ia != ib)
+        return ia < ib ? -1 : 1;
+    if (a != b)
+        return a < b ? -1 : 1;
+    return 0;
+}
+
 size_t lastSeparator(std::string_view name) {
     size_t last = std::string_view::npos;
     for (size_t i = 0; i < name.size();) {
