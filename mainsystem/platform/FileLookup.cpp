@@ -226,34 +226,58 @@ LocaleUnit localeUnitAt(std::string_view s, size_t i) {
     return {w, false, n};
 }
 
-// The first-pass weights of a name, and its ignored characters as (position, weight).
-void localeKey(std::string_view s, std::vector<uint32_t>& weights, std::vector<std::pair<size_t, uint32_t>>& ignored) {
-    weights.clear();
-    ignored.clear();
-    for (size_t i = 0; i < s.size();) {
-        LocaleUnit u = localeUnitAt(s, i);
-        if (u.ignored)
-            ignored.emplace_back(weights.size(), u.weight);
-        else
-            weights.push_back(u.weight);
-        i += u.length;
+// Walks a name unit by unit; next() gives the units of one pass: the first-pass units, or
+// (ignoredOnly) the '-' and '\'' with the count of first-pass units before each.
+class LocaleCursor {
+public:
+    LocaleCursor(std::string_view s, bool ignoredOnly) : m_s(s), m_ignoredOnly(ignoredOnly) {}
+    // False at the end; otherwise the unit's weight and, for ignored units, its position.
+    bool next(uint32_t& weight, size_t& position) {
+        while (m_at < m_s.size()) {
+            LocaleUnit u = localeUnitAt(m_s, m_at);
+            m_at += u.length;
+            if (u.ignored == m_ignoredOnly) {
+                weight = u.weight;
+                position = m_counted;
+                m_counted += u.ignored ? 0 : 1;
+                return true;
+            }
+            m_counted += u.ignored ? 0 : 1;
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_s;
+    bool m_ignoredOnly;
+    size_t m_at = 0;
+    size_t m_counted = 0; // first-pass units passed
+};
+
+// One pass over both names: the first difference decides; a name that ends first is less.
+int comparePass(std::string_view a, std::string_view b, bool ignoredOnly) {
+    LocaleCursor ca(a, ignoredOnly), cb(b, ignoredOnly);
+    for (;;) {
+        uint32_t wa = 0, wb = 0;
+        size_t pa = 0, pb = 0;
+        bool ha = ca.next(wa, pa), hb = cb.next(wb, pb);
+        if (!ha || !hb)
+            return ha == hb ? 0 : ha ? 1 : -1;
+        if (ignoredOnly && pa != pb)
+            return pa < pb ? -1 : 1;
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
     }
 }
 
 } // namespace
 
 int localeNameCompare(std::string_view a, std::string_view b) {
-    std::vector<uint32_t> wa, wb;
-    std::vector<std::pair<size_t, uint32_t>> ia, ib;
-    localeKey(a, wa, ia);
-    localeKey(b, wb, ib);
-    if (wa != wb)
-        return wa < wb ? -1 : 1;
-    if (ia != ib)
-        return ia < ib ? -1 : 1;
-    if (a != b)
-        return a < b ? -1 : 1;
-    return 0;
+    if (int c = comparePass(a, b, false))
+        return c;
+    if (int c = comparePass(a, b, true))
+        return c;
+    return a == b ? 0 : a < b ? -1 : 1;
 }
 
 size_t lastSeparator(std::string_view name) {
