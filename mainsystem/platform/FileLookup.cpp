@@ -186,6 +186,100 @@ bool nameLess(std::string_view a, std::string_view b) {
     return c != 0 ? c < 0 : a < b;
 }
 
+namespace {
+
+// The first-pass weight of an ASCII byte other than '-' and '\'': controls, then the
+// punctuation and symbols in the locale's order, then digits, then letters (folded).
+uint32_t asciiWeight(uint8_t c) {
+    static constexpr std::string_view symbols = " !\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+    if (c < 0x20 || c == 0x7F)
+        return c == 0x7F ? 0x20 : c;
+    if (c >= '0' && c <= '9')
+        return 0x100 + (c - '0');
+    if (c >= 'a' && c <= 'z')
+        return 0x200 + (c - 'a');
+    if (c >= 'A' && c <= 'Z')
+        return 0x200 + (c - 'A');
+    size_t at = symbols.find(static_cast<char>(c));
+    return 0x40 + static_cast<uint32_t>(at == std::string_view::npos ? symbols.size() : at);
+}
+
+struct LocaleUnit {
+    uint32_t weight;
+    bool ignored; // '-' or '\'': only the tie-break looks at it
+    size_t length;
+};
+
+LocaleUnit localeUnitAt(std::string_view s, size_t i) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+        if (b == '-' || b == '\'')
+            return {b == '\'' ? 0u : 1u, true, 1};
+        return {asciiWeight(b), false, 1};
+    }
+    // Above ASCII by their bytes: a lone byte as its value followed by nothing, a double-byte
+    // character as lead then trail (trail bytes are never folded).
+    size_t n = charLength(s, i);
+    uint32_t w = 0x10000 + (static_cast<uint32_t>(b) << 8);
+    if (n == 2)
+        w += static_cast<uint8_t>(s[i + 1]);
+    return {w, false, n};
+}
+
+// Walks a name unit by unit; next() gives the units of one pass: the first-pass units, or
+// (ignoredOnly) the '-' and '\'' with the count of first-pass units before each.
+class LocaleCursor {
+public:
+    LocaleCursor(std::string_view s, bool ignoredOnly) : m_s(s), m_ignoredOnly(ignoredOnly) {}
+    // False at the end; otherwise the unit's weight and, for ignored units, its position.
+    bool next(uint32_t& weight, size_t& position) {
+        while (m_at < m_s.size()) {
+            LocaleUnit u = localeUnitAt(m_s, m_at);
+            m_at += u.length;
+            if (u.ignored == m_ignoredOnly) {
+                weight = u.weight;
+                position = m_counted;
+                m_counted += u.ignored ? 0 : 1;
+                return true;
+            }
+            m_counted += u.ignored ? 0 : 1;
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_s;
+    bool m_ignoredOnly;
+    size_t m_at = 0;
+    size_t m_counted = 0; // first-pass units passed
+};
+
+// One pass over both names: the first difference decides; a name that ends first is less.
+int comparePass(std::string_view a, std::string_view b, bool ignoredOnly) {
+    LocaleCursor ca(a, ignoredOnly), cb(b, ignoredOnly);
+    for (;;) {
+        uint32_t wa = 0, wb = 0;
+        size_t pa = 0, pb = 0;
+        bool ha = ca.next(wa, pa), hb = cb.next(wb, pb);
+        if (!ha || !hb)
+            return ha == hb ? 0 : ha ? 1 : -1;
+        if (ignoredOnly && pa != pb)
+            return pa < pb ? -1 : 1;
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+}
+
+} // namespace
+
+int localeNameCompare(std::string_view a, std::string_view b) {
+    if (int c = comparePass(a, b, false))
+        return c;
+    if (int c = comparePass(a, b, true))
+        return c;
+    return a == b ? 0 : a < b ? -1 : 1;
+}
+
 size_t lastSeparator(std::string_view name) {
     size_t last = std::string_view::npos;
     for (size_t i = 0; i < name.size();) {

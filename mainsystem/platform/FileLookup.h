@@ -60,6 +60,18 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // The enumeration order: case-insensitive ordering of code-page names, then byte order.
 bool nameLess(std::string_view a, std::string_view b);
 
+// The order of the Windows locale's case-insensitive string compare for the characters a
+// file name can hold, the order in which the archives of a folder are tried. ASCII letters
+// fold; punctuation and symbols come before digits and digits before letters, in the
+// locale's order:  space ! " # $ % & ( ) * , . / : ; ? @ [ \ ] ^ _ ` { | } ~ + < = >
+// (so "_" is before "0" and "a"). '-' and '\'' are left out of that first comparison and
+// only break its ties: they are compared in turn, the one standing earlier (counted in the
+// characters compared before it) first, '\'' before '-' at the same place, and a name that
+// has no more of them before one that has (data2 before data-2). Bytes 0x80 and above
+// (double-byte characters as units) come after every ASCII character, by their bytes.
+// Names still equal are ordered by their bytes, so only identical names compare 0.
+int localeNameCompare(std::string_view a, std::string_view b);
+
 // The byte offset of the last "\" or "/" of a code-page name that is a separator (a
 // trail byte 0x5C of a double-byte character is not one); npos when there is none.
 size_t lastSeparator(std::string_view name);

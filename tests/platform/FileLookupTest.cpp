@@ -125,6 +125,40 @@ TEST(Wildcard, MatchesWholeCharacters) {
     setAnsiCodePage(936);
 }
 
+TEST(LocaleNameOrder, SortsAsTheLocaleCompares) {
+    struct Case {
+        const char* title;
+        int codePage;
+        std::vector<std::string> expected; // ascending
+    };
+    const Case cases[] = {
+        {"'_' before digits, '-' ignored until a tie", 936, {"data_1.pak", "data1.pak", "data2.pak", "data-2.pak"}},
+        {"letters fold; names equal without case keep byte order", 936, {"A.pak", "a.pak", "B.pak", "b.pak"}},
+        {"symbols in the locale's order, then digits", 936,
+         {"data .pak", "data!.pak", "data.pak", "data~.pak", "data+.pak", "data0.pak", "dataA.pak"}},
+        {"digits compare one by one", 936, {"data10.pak", "data2.pak", "data9.pak", "dataa.pak"}},
+        {"a '-' does not take part in the first pass", 936, {"a_c.pak", "ab.pak", "a-c.pak"}},
+        {"ties of ignored characters: fewer, earlier, apostrophe first", 936,
+         {"coop.pak", "co'op.pak", "co-op.pak", "co--op.pak", "coo-p.pak"}},
+        {"bytes above ASCII after every ASCII character", 936, {"~.pak", "z.pak", "\xB1\xB3.pak"}},
+        {"double-byte characters by their bytes, trail letters not folded", 932,
+         {"z.pak", "\x83\x41" "b.pak", "\x83\x61" "a.pak", "\xB1.pak"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        setAnsiCodePage(c.codePage);
+        // Every pair, both ways: the order is strict and total over the list.
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(localeNameCompare(c.expected[i], c.expected[i]), 0) << c.expected[i];
+            for (size_t j = i + 1; j < c.expected.size(); ++j) {
+                EXPECT_LT(localeNameCompare(c.expected[i], c.expected[j]), 0) << c.expected[i] << " < " << c.expected[j];
+                EXPECT_GT(localeNameCompare(c.expected[j], c.expected[i]), 0) << c.expected[j] << " > " << c.expected[i];
+            }
+        }
+    }
+    setAnsiCodePage(936);
+}
+
 TEST(Separators, TrailBytesAreNotSeparators) {
     EXPECT_EQ(lastSeparator("a\\b/c"), 3u);
     EXPECT_EQ(lastSeparator("abc"), std::string::npos);

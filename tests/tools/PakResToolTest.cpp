@@ -141,6 +141,27 @@ TEST(PakTool, ExtractRestoresEveryMemberAndRefusesNamesThatLeaveTheFolder) {
     EXPECT_EQ(files, 3u) << "evil.pak and the two good members, nothing else anywhere";
 }
 
+TEST(PakTool, ExtractWritesAMemberWhoseStreamEndsEarlyAsTheEngineReadsIt) {
+    GameFolder game;
+    // One compressed member recorded as 8 bytes whose stream gives only "abc".
+    const std::vector<uint8_t> stream = resource::deflateBytes(bytesOf("abc"));
+    std::vector<uint8_t> index;
+    resource::putU32(index, 5);
+    index.insert(index.end(), {'s', '.', 'b', 'i', 'n'});
+    for (uint32_t v : {0u, 8u, 8u, 1u, static_cast<uint32_t>(stream.size())})
+        resource::putU32(index, v);
+    const std::vector<uint8_t> storedIndex = resource::deflateBytes(index);
+    std::vector<uint8_t> archive;
+    for (uint32_t v : {1u, 1u, static_cast<uint32_t>(index.size()), static_cast<uint32_t>(storedIndex.size())})
+        resource::putU32(archive, v);
+    archive.insert(archive.end(), storedIndex.begin(), storedIndex.end());
+    archive.insert(archive.end(), stream.begin(), stream.end());
+    game.write("short.pak", archive);
+    ToolRun r = vntool({"pak", "extract", "short.pak", "out"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(game.read("out/s.bin"), std::string("abc\0\0\0\0\0", 8));
+}
+
 TEST(PakTool, DamagedArchivesExitWithOne) {
     GameFolder game;
     std::vector<uint8_t> good = makeArchive(1, {{"a.txt", "a"}, {"b.txt", "b"}});

@@ -196,8 +196,9 @@ bool extractMember(const OpenedArchive& a, size_t i, const fs::path& path) {
         try {
             if (e.size > resource::maxInflatedSize(e.storedSize))
                 resource::throwInflateFailure();
+            // As the engine reads it: a stream that ends early leaves the rest zeros.
             data.resize(e.size);
-            resource::inflateExactly(file, e.storedSize, data.data(), data.size());
+            (void)resource::inflateStream(file, e.storedSize, data.data(), data.size());
         } catch (const OCErrorException& err) {
             std::fprintf(stderr, "vntool: member %zu (%s): %s: skipped\n", i, shown.c_str(), engineMessage(err).c_str());
             out.close();

@@ -97,7 +97,7 @@ uint64_t ArchiveHeader::dataBase() const {
 
 void throwInflateFailure() { throw errorFromUtf8(0, "数据包解压失败。"); }
 
-void inflateExactly(FILE* file, uint64_t stored, uint8_t* out, size_t size) {
+size_t inflateStream(FILE* file, uint64_t stored, uint8_t* out, size_t size) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throwInflateFailure();
@@ -105,7 +105,7 @@ void inflateExactly(FILE* file, uint64_t stored, uint8_t* out, size_t size) {
     uint8_t spill = 0; // one byte past the buffer: output landing here means the stream is too long
     uint64_t left = stored;
     size_t produced = 0;
-    bool ok = false;
+    bool ended = false;
     for (;;) {
         if (z.avail_in == 0 && left > 0) {
             size_t got = std::fread(chunk, 1, static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk)), file);
@@ -123,7 +123,7 @@ void inflateExactly(FILE* file, uint64_t stored, uint8_t* out, size_t size) {
             break;
         produced += wrote;
         if (rc == Z_STREAM_END) {
-            ok = produced == size;
+            ended = true;
             break;
         }
         // No progress with room to write means the stream wants input the stored bytes lack.
@@ -133,7 +133,13 @@ void inflateExactly(FILE* file, uint64_t stored, uint8_t* out, size_t size) {
             break;
     }
     inflateEnd(&z);
-    if (!ok)
+    if (!ended)
+        throwInflateFailure();
+    return produced;
+}
+
+void inflateExactly(FILE* file, uint64_t stored, uint8_t* out, size_t size) {
+    if (inflateStream(file, stored, out, size) != size)
         throwInflateFailure();
 }
 

@@ -67,8 +67,12 @@ IndexStatus scanArchive(FILE* file, uint64_t fileSize, ArchiveHeader& header,
 inline uint64_t maxInflatedSize(uint64_t stored) { return stored * MaxInflateRatio + 64; }
 
 // Inflates one zlib stream of at most `stored` bytes read from the file's current position,
-// in chunks of at most InflateChunk bytes, into exactly `size` bytes at out. Anything but a
-// stream that ends having produced exactly `size` bytes raises "数据包解压失败。".
+// in chunks of at most InflateChunk bytes, into at most `size` bytes at out, and answers how
+// many it produced. A stream that is corrupt, that the stored bytes cut off before its end,
+// or that would produce more than `size` bytes raises "数据包解压失败。"; one that ends early
+// is not an error here.
+size_t inflateStream(FILE* file, uint64_t stored, uint8_t* out, size_t size);
+// inflateStream that also refuses a stream ending before `size` bytes (archive indexes).
 void inflateExactly(FILE* file, uint64_t stored, uint8_t* out, size_t size);
 
 // The OCErrorException every inflation failure raises.

@@ -74,15 +74,20 @@ std::optional<std::string> existingFolder(std::string_view folder) {
 
 namespace {
 
-// The archives of a folder in the order they are tried (host paths). The index cache knows
-// an archive by this path and checks the file's identity, size and time at every use, so a
-// relative path stays correct when the current folder changes.
+// The archives of a folder in the order they are tried (host paths): the locale's
+// case-insensitive order of their names. The index cache knows an archive by this path and
+// checks the file's identity, size and time at every use, so a relative path stays correct
+// when the current folder changes.
 std::vector<std::string> archivesIn(const std::string& hostFolder) {
+    std::vector<platform::FoundFile> found = platform::findFilesIn(hostFolder, "*.pak");
+    std::erase_if(found, [](const platform::FoundFile& f) { return f.isDirectory; });
+    std::sort(found.begin(), found.end(), [](const platform::FoundFile& a, const platform::FoundFile& b) {
+        return platform::localeNameCompare(a.name, b.name) < 0;
+    });
     std::vector<std::string> archives;
-    for (platform::FoundFile& f : platform::findFilesIn(hostFolder, "*.pak")) {
-        if (!f.isDirectory)
-            archives.push_back(std::move(f.hostPath));
-    }
+    archives.reserve(found.size());
+    for (platform::FoundFile& f : found)
+        archives.push_back(std::move(f.hostPath));
     return archives;
 }
 
@@ -316,8 +321,10 @@ bool ResourceStream::openMember(FILE* file, uint64_t fileSize, const ArchiveHead
         uint64_t stored = base >= fileSize ? 0 : std::min<uint64_t>(m_entry.storedSize, fileSize - base);
         if (m_entry.size > maxInflatedSize(stored))
             throwInflateFailure();
+        // A stream that ends before the recorded size leaves the rest of the member zeros
+        // (resize fills with them); only a corrupt or over-long stream is refused.
         m_buffer.resize(m_entry.size);
-        inflateExactly(m_file, m_entry.storedSize, m_buffer.data(), m_buffer.size());
+        (void)inflateStream(m_file, m_entry.storedSize, m_buffer.data(), m_buffer.size());
     } catch (...) {
         close();
         throw;

@@ -85,14 +85,17 @@ public:
     const ArchiveEntry& entry() const { return m_entry; }
 
     // Looks for a member whose name begins with `name` in the archives (*.pak) of `folder`
-    // and, on success, leaves the stream open on it. Archives are tried in case-insensitive
-    // name order and the first entry in index order that matches wins; doubled backslashes
-    // in `name` count as one. A compressed member is inflated into memory here. An index or
-    // member that does not inflate raises OCErrorException "数据包解压失败。".
+    // and, on success, leaves the stream open on it. Archives are tried in the locale's name
+    // order (platform::localeNameCompare) and the first entry in index order that matches
+    // wins; doubled backslashes in `name` count as one. A compressed member is inflated into
+    // memory here; when its stream ends before the recorded size, the rest of the member
+    // reads as zeros. An index that does not inflate to its size, or a member stream that is
+    // corrupt, cut off or longer than the recorded size, raises OCErrorException
+    // "数据包解压失败。".
     bool findMember(std::string_view folder, std::string_view name);
     bool findMember(const HostFolder& folder, std::string_view name);
     // Appends the names of all members of all archives of `folder` that begin with prefix,
-    // archives in name order and entries in index order.
+    // archives in the same order as findMember and entries in index order.
     static bool listMembers(std::string_view folder, std::string_view prefix,
                             std::vector<ScanString>& list);
     static bool listMembers(const HostFolder& folder, std::string_view prefix,

@@ -1,14 +1,20 @@
 #include "runtime/Attach.h"
 
 #include "frame/OCGame.h"
+#include "platform/CodePage.h"
+#include "platform/Module.h"
 #include "runtime/ControlTags.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RuntimeState.h"
+#include "script/LoadedScript.h"
 #include "script/TagTable.h"
 
 namespace runtime {
 
 void attachRuntime(OCGame& game) {
+    // INCLUDEs of a script named under the program's folder are taken from the game folder.
+    script::setProgramFolder(platform::fromUtf8(platform::programFolder()));
+
     RuntimeState& rs = runtimeState(game);
     RuntimeHooks& hooks = game.hooks.runtime;
     hooks.startPlay = [&game](const ScanString& start) { startPlay(game, start); };

@@ -5,9 +5,14 @@
 #include "script/TagTable.h"
 #include "script/Tokenizer.h"
 
+#include <mutex>
+
 namespace script {
 
 namespace {
+
+std::mutex g_programFolderLock;
+ScanString g_programFolder;
 
 // Whether the last whole character of text is '\' (a trail byte 0x5C is not).
 bool endsWithBackslash(std::string_view text) {
@@ -27,6 +32,16 @@ std::string_view withoutHash(std::string_view text) {
 }
 
 } // namespace
+
+void setProgramFolder(std::string_view folder) {
+    std::lock_guard guard(g_programFolderLock);
+    g_programFolder = folder;
+}
+
+ScanString programFolder() {
+    std::lock_guard guard(g_programFolderLock);
+    return g_programFolder;
+}
 
 std::string loadRequest(std::string_view target, std::string_view scriptFolder) {
     if (!target.empty() && target.front() == '#')

@@ -21,9 +21,14 @@ struct TagEntry {
     ScanString text;
 };
 
+// The folder of the running program in engine text (no final separator), set at start-up;
+// what every load's INCLUDEs take as the program folder unless told otherwise.
+void setProgramFolder(std::string_view folder);
+ScanString programFolder();
+
 // What a load needs besides the request.
 struct LoadOptions {
-    ScanString programFolder; // see PreprocessOptions
+    ScanString programFolder = script::programFolder(); // see PreprocessOptions
     FileSource source;        // the ResourceStream when empty
     size_t maxSize = size_t(256) << 20;
 };

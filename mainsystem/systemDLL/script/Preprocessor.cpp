@@ -59,7 +59,9 @@ size_t scanDirectiveEnd(std::string_view text, size_t lt) {
 // end of the text proves that this tail holds no CR; its brackets are then matched once, so
 // that a line of thousands of unfinished directives does not cost a scan each. Positions
 // are kept as distances from the end of the text, which stay valid while the text changes
-// only in front of them (erasing and inserting at the scan position).
+// only in front of them. Erasing a directive at the scan position only shortens the rest;
+// text inserted there lies inside the remembered tail, so the tail must then shrink to what
+// still follows the insertion (inserted).
 class DirectiveEnds {
 public:
     size_t find(std::string_view text, size_t lt) {
@@ -79,6 +81,9 @@ public:
     }
     // The text behind the scan position changed.
     void forget() { m_valid = false; }
+    // Text was inserted in front of the last `following` bytes: only those are still the text
+    // that was remembered.
+    void inserted(size_t following) { m_tail = std::min(m_tail, following); }
 
 private:
     void remember(std::string_view text, size_t lt) {
@@ -201,16 +206,47 @@ void eraseDirective(ForwardText& t, const Directive& d) {
     t.drop(d.after - d.lt);
 }
 
-// The folder part of a name: through its last '\' (whole characters), or empty.
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folder part of a name: through its last '\' or '/' (whole characters), or empty.
 std::string_view folderOf(std::string_view name) {
     size_t cut = 0;
     for (size_t i = 0; i < name.size();) {
         size_t n = platform::charLength(name, i);
-        if (n == 1 && name[i] == '\\')
+        if (n == 1 && isSeparator(name[i]))
             cut = i + 1;
         i += n;
     }
     return name.substr(0, cut);
+}
+
+// Where folder (a name's folder part) contains the program folder, ASCII letters folded and
+// '\' and '/' taken as one; npos when it does not. Starts only at whole characters.
+size_t findProgramFolder(std::string_view folder, std::string_view program) {
+    auto same = [](char a, char b) {
+        if (isSeparator(a) && isSeparator(b))
+            return true;
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(a) == lower(b);
+    };
+    for (size_t i = 0; i + program.size() <= folder.size();) {
+        size_t k = 0;
+        while (k < program.size()) {
+            // A double-byte character matches only as a whole, its bytes exactly.
+            size_t n = platform::charLength(folder, i + k);
+            if (n == 2) {
+                if (k + 2 > program.size() || folder.compare(i + k, 2, program.substr(k, 2)) != 0)
+                    break;
+            } else if (!same(folder[i + k], program[k])) {
+                break;
+            }
+            k += n;
+        }
+        if (k == program.size())
+            return i;
+        i += platform::charLength(folder, i);
+    }
+    return npos;
 }
 
 // How much copying the DEFINE and MACRO steps may do in all: eight times the size limit.
@@ -269,8 +305,8 @@ std::string includeName(std::string_view fileName, std::string_view programFolde
     if (folder.empty())
         return std::string(src);
     if (!programFolder.empty()) {
-        size_t at = ScanString(folder).findNoCase(programFolder);
-        if (at != ScanString::npos) {
+        size_t at = findProgramFolder(folder, programFolder);
+        if (at != npos) {
             size_t cut = std::min(folder.size(), at + programFolder.size() + 1);
             folder = folder.substr(cut);
         }
@@ -314,6 +350,7 @@ std::string expandIncludes(std::string text, const PreprocessOptions& options) {
         if (inserted.size() > options.maxSize - std::min(options.maxSize, t.size()))
             continue;
         size_t endDistance = t.rest().size();
+        ends.inserted(endDistance);
         t.insert(inserted);
         open.push_back(Region{std::move(resolved), endDistance});
     }

@@ -21,7 +21,9 @@ struct PreprocessOptions {
     // The name the script was found under (its ".*" resolved): an INCLUDE of it, directly
     // or through other files, is not expanded again inside itself.
     ScanString resolvedName;
-    // The program's own folder, without its final '\'; stripped from INCLUDE folders.
+    // The program's own folder, without its final separator: where it occurs in the folder
+    // of an INCLUDE, it and everything before it are dropped (with the separator after it),
+    // so that the include is looked for from the game folder.
     ScanString programFolder;
     // Reads included files; the ResourceStream when empty.
     FileSource source;
@@ -45,7 +47,9 @@ std::string expandMacros(std::string text, const PreprocessOptions& options);
 std::string removeCommentDirectives(std::string text);
 std::string removeLineComments(std::string_view text);
 
-// The name INCLUDE opens for src in a script named fileName.
+// The name INCLUDE opens for src in a script named fileName: the script's folder (through
+// its last '\' or '/'), less the program folder where that occurs in it ('\' and '/' alike,
+// ASCII letters folded), followed by src; src alone when the name has no folder.
 std::string includeName(std::string_view fileName, std::string_view programFolder,
                         std::string_view src);
 

@@ -163,10 +163,24 @@ std::vector<DamageCase> damageCases() {
          false, "y.txt", Outcome::Raises, ""},
         {"a compressed member stored past the end of the file",
          handMadeV1(1, {{"y.txt", 0, 100, 1, 0xFFFFFFFF}}, "abc"), false, "y.txt", Outcome::Raises, ""},
-        {"a compressed member that inflates to less than its size",
+        {"a compressed member that inflates to less than its size reads zeros after its stream",
          [] {
              std::vector<uint8_t> z = deflateBytes(bytesOf("short"));
-             return handMadeV1(1, {{"y.txt", 0, 6, 1, static_cast<uint32_t>(z.size())}},
+             return handMadeV1(1, {{"y.txt", 0, 9, 1, static_cast<uint32_t>(z.size())}},
+                               std::string(z.begin(), z.end()));
+         }(),
+         false, "y.txt", Outcome::Opens, std::string("short\0\0\0\0", 9)},
+        {"a compressed member whose stream ends with no output reads all zeros",
+         [] {
+             std::vector<uint8_t> z = deflateBytes({});
+             return handMadeV1(1, {{"y.txt", 0, 4, 1, static_cast<uint32_t>(z.size())}},
+                               std::string(z.begin(), z.end()));
+         }(),
+         false, "y.txt", Outcome::Opens, std::string(4, '\0')},
+        {"a compressed member whose stream is cut off before its end",
+         [] {
+             std::vector<uint8_t> z = deflateBytes(bytesOf(kLong + "tail"));
+             return handMadeV1(1, {{"y.txt", 0, 3000, 1, static_cast<uint32_t>(z.size() - 4)}},
                                std::string(z.begin(), z.end()));
          }(),
          false, "y.txt", Outcome::Raises, ""},

@@ -3,6 +3,7 @@
 #include "RuntimeTestSupport.h"
 
 #include "base/OCException.h"
+#include "script/LoadedScript.h"
 #include "script/TagTable.h"
 
 #include <gtest/gtest.h>
@@ -340,4 +341,20 @@ TEST(Interpreter, FrameHooksPlayADroppedFileAndEndAfterTheUnload) {
     hooks.unloadScript();
     EXPECT_FALSE(hooks.scriptLoaded());
     EXPECT_THROW(hooks.step(), exitException); // the game is shutting down
+}
+
+TEST(Interpreter, ADroppedFileIncludesFromItsOwnFolderAndStartUpSetsTheProgramFolder) {
+    InterpreterGame g;
+    std::error_code ec;
+    const auto program = std::filesystem::canonical("/proc/self/exe", ec).parent_path();
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(script::programFolder().str(), platform::fromUtf8(program.string()));
+
+    g.folder.write("drop/main.txt", "<INCLUDE SRC=\"part.txt\">");
+    g.folder.write("drop/part.txt", "own");
+    g.folder.write("part.txt", "game folder");
+    g.record({tag::Text});
+    g.game.hooks.runtime.loadScriptFile(ScanString(platform::fromUtf8((g.folder.path() / "drop/main.txt").string())));
+    EXPECT_TRUE(g.game.hooks.runtime.step());
+    EXPECT_EQ(g.log.take(), std::vector<std::string>{"ffff own"});
 }

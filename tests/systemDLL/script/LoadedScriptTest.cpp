@@ -1,9 +1,12 @@
 #include "ScriptTestSupport.h"
 
 #include "resource/ResourceStream.h"
+#include "systemDLL/resource/GameFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -138,4 +141,80 @@ TEST(LoadedScript, ReadFlagsOfFilesLeftBehindAreKeptByNameWithoutCase) {
     store["script\\b.txt"] = {};
     store["script\\A.txt"] = {};
     EXPECT_EQ(store.begin()->first, "script\\A.txt");
+}
+
+namespace {
+
+// Where the INCLUDE of sub.txt in one script finds it, each place holding its own sub.txt.
+struct IncludeSearchCase {
+    const char* title;
+    std::vector<std::string> places; // of "disk", "pak", "data", "root", "own", "program"
+    std::string script;              // the script's name: {GAME}, {PROGRAM} are filled in
+    std::string programFolder;       // the process's program folder: also {PROGRAM-WIN}
+    std::string included;            // what the INCLUDE inserted
+};
+
+std::string filled(std::string text, const std::string& game, const std::string& program) {
+    std::string windows = program;
+    for (char& c : windows)
+        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::pair<std::string, std::string> keys[] = {
+        {"{GAME}", game}, {"{PROGRAM-WIN}", windows}, {"{PROGRAM}", program}};
+    for (const auto& [key, value] : keys) {
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+            text.replace(at, key.size(), value);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(LoadedScript, IncludesAreLookedForInTheScriptFolderThenInArchivesThenInDataFolders) {
+    const std::vector<std::string> all = {"disk", "pak", "data", "root", "own", "program"};
+    const IncludeSearchCase cases[] = {
+        {"the script's folder on disk first", all, "script\\main.txt", "", "disk"},
+        {"then a member of the game folder's archives", {"pak", "data", "root"}, "script\\main.txt", "", "pak"},
+        {"then a member of a data folder's archives", {"data", "root"}, "script\\main.txt", "", "data"},
+        {"nothing anywhere inserts nothing", {"root"}, "script\\main.txt", "", ""},
+        {"a script named with '/' includes from its own folder", all, "{GAME}/other/main.txt", "", "own"},
+        {"a script under the program folder includes from the game folder", all, "{PROGRAM}/script/main.txt",
+         "{PROGRAM}", "disk"},
+        {"the program folder is found whatever its separators and letter case", all,
+         "{PROGRAM}/script/main.txt", "{PROGRAM-WIN}", "disk"},
+        {"without a program folder that occurs in it, the script's own folder", all,
+         "{PROGRAM}/script/main.txt", "/elsewhere", "program"},
+    };
+    for (const IncludeSearchCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        testing_support::GameFolder data;
+        testing_support::GameFolder game; // the current folder while it lives
+        const std::string gamePath = platform::fromUtf8(game.path().string());
+        const std::string programPath = gamePath + "/prog";
+        const std::string script = filled(c.script, gamePath, programPath);
+        auto has = [&](const char* place) {
+            return std::find(c.places.begin(), c.places.end(), place) != c.places.end();
+        };
+        if (has("disk"))
+            game.write("script/sub.txt", "disk");
+        if (has("pak"))
+            game.write("game.pak", testing_support::makeArchive(1, {{"script\\sub.txt", "pak"}}));
+        if (has("data"))
+            data.write("data.pak", testing_support::makeArchive(1, {{"script\\sub.txt", "data"}}));
+        if (has("root"))
+            game.write("sub.txt", "root");
+        if (has("own"))
+            game.write("other/sub.txt", "own");
+        if (has("program"))
+            game.write("prog/script/sub.txt", "program");
+        const std::string text = "[<INCLUDE SRC=\"sub.txt\">]";
+        for (const char* at : {"script/main.txt", "other/main.txt", "prog/script/main.txt"})
+            game.write(at, text);
+        resource::addDataFolder(platform::fromUtf8(data.path().string()) + "\\");
+        script::setProgramFolder(filled(c.programFolder, gamePath, programPath));
+
+        script::LoadedScript s;
+        EXPECT_TRUE(s.load(script)); // with the options a jump uses
+        EXPECT_EQ(scripttest::render(s.entries()), "ffff:[" + c.included + "]");
+        script::setProgramFolder("");
+    }
 }

@@ -86,6 +86,22 @@ TEST(Preprocessor, IncludesInsertFilesFromTheScriptFolder) {
     EXPECT_EQ(run("a<INCLUDE SRC=\"missing.txt\">\rb", &files), "ab");
 }
 
+TEST(Preprocessor, AnUnfinishedIncludeOnTheLastLineLetsTheOnesAfterItRun) {
+    scripttest::MemoryFiles files;
+    files.files["script\\b.txt"] = "<INCLUDE SRC=\"c.txt\">123456789";
+    files.files["script\\c.txt"] = "HELLO";
+    files.files["script\\d.txt"] = "<INCLUDE SRC=\"c.txt\">";
+    files.files["script\\e.txt"] = "<INCLUDE SRC=\"c.txt\"><INCLUDE SRC=\"c.txt\">";
+    const Case cases[] = {
+        {"<INCLUDE <INCLUDE SRC=\"b.txt\">", "<INCLUDE HELLO123456789"},
+        {"x\r<INCLUDE <INCLUDE SRC=\"d.txt\">", "x\r<INCLUDE HELLO"},
+        {"<INCLUDE <INCLUDE <INCLUDE SRC=\"e.txt\">", "<INCLUDE <INCLUDE HELLOHELLO"},
+        {"<INCLUDE <INCLUDE SRC=\"b.txt\"> <INCLUDE SRC=\"c.txt\">", "<INCLUDE HELLO123456789 HELLO"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.text, &files), c.expected) << c.text;
+}
+
 TEST(Preprocessor, AnIncludeCycleIsNotExpandedInsideItself) {
     scripttest::MemoryFiles files;
     files.files["script\\main.txt"] = "M<INCLUDE SRC=\"main.txt\">m";
@@ -110,6 +126,12 @@ TEST(Preprocessor, IncludeNames) {
         {"C:\\Game\\script\\main.txt", "C:\\Game", "sub", "script\\sub"},
         {"c:\\game\\script\\main.txt", "C:\\Game", "sub", "script\\sub"},
         {"D:\\Other\\main.txt", "C:\\Game", "sub", "D:\\Other\\sub"},
+        // A dropped file is named with '/': its folder counts all the same.
+        {"/home/p/game/script/main.txt", "", "sub", "/home/p/game/script/sub"},
+        {"/home/p/game/script/main.txt", "/opt/vn", "sub", "/home/p/game/script/sub"},
+        {"/opt/vn/script/main.txt", "/opt/vn", "sub", "script/sub"},
+        {"/OPT/VN/script\\main.txt", "\\opt\\vn", "sub", "script\\sub"},
+        {"C:/Game/script/main.txt", "C:\\Game", "sub\\x.txt", "script/sub\\x.txt"},
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(script::includeName(c.fileName, c.programFolder, c.src), c.name) << c.fileName;
