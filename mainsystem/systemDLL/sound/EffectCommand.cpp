@@ -5,6 +5,7 @@
 #include "sound/SoundCommands.h"
 #include "sound/TagAttributes.h"
 
+#include "frame/GameHooks.h"
 #include "resource/ResourceLookup.h"
 
 namespace sound {
@@ -56,29 +57,32 @@ void seCommand(SoundState& state, std::string_view text) {
         voiceClass = name;
     const PlayerSound player = state.playerSound();
     int32_t classIndex = -1;
-    if (!voiceClass.empty()) {
-        if (player.voicesOff)
-            return; // spoken effects are not played at all while voices are off
-        {
-            std::lock_guard lock(state.mutex);
-            classIndex = state.voiceClasses.playableIndex(voiceClass.view());
-        }
-        if (classIndex < 0)
-            return; // a class switched off plays nothing
+    if (!voiceClass.empty() && !player.voicesOff) {
+        std::lock_guard lock(state.mutex);
+        classIndex = state.voiceClasses.playableIndex(voiceClass.view());
     }
-    const bool spoken = classIndex >= 0;
-    const bool waitForIt = !spoken && is(wait.view(), "on");
-    const bool silent = spoken ? player.voicesOff : player.effectsOff;
     if (mode == EffectMode::Off)
         src.clear();
+    if (!voiceClass.empty() && classIndex < 0) {
+        // Spoken, while voices or its class are switched off: nothing new plays, but what
+        // stops the slot still does, so that a stopped loop does not come back with the
+        // voices. A fadeout with src stops what the slot held, as its open would have.
+        const bool stops = mode == EffectMode::FadeOut || (src.empty() && mode != EffectMode::FadeIn && mode != EffectMode::Next);
+        if (!stops)
+            return;
+        src.clear();
+    }
+    const bool spoken = classIndex >= 0;
+    const bool waitForIt = voiceClass.empty() && is(wait.view(), "on");
+    const bool silent = spoken ? player.voicesOff : player.effectsOff;
 
     bool opened = false;
     if (!src.empty()) {
         if (waitForIt) {
             state.device.effectFinished().reset();
             game.effectWaitArmed = 0;
-            if (state.hideClearedMessagePage)
-                state.hideClearedMessagePage();
+            // A message page cleared and still empty is hidden first, as before a transition.
+            callHook(game.hooks.text.hideClearedMessagePage);
         }
         const ScanString& folder = spoken ? game.voiceFolder : game.seFolder;
         ScanString composed;
