@@ -219,21 +219,25 @@ TEST_F(MediaSourceTest, DamagedOggFiles) {
         MediaSource source;
         EXPECT_EQ(source.open(name), MediaKind::None) << name;
     }
-    // Cut in the middle: it opens and delivers a part, then ends.
-    game.write("sound/half.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() / 2)));
-    std::vector<uint8_t> corrupt = ogg;
-    for (size_t i = corrupt.size() / 3; i < corrupt.size() / 2; i += 7)
+    // Headers intact, audio cut inside a page or damaged: it opens, delivers a part of the
+    // sound, then ends.
+    std::vector<uint8_t> longer = soundtest::encodeSineOgg(22050, 2, 22050 * 8);
+    const std::vector<size_t> pages = soundtest::oggPageStarts(longer);
+    ASSERT_GE(pages.size(), 5u);
+    game.write("sound/cut.ogg", std::vector<uint8_t>(longer.begin(), longer.begin() + static_cast<long>(pages[3] + 50)));
+    std::vector<uint8_t> corrupt = longer;
+    for (size_t i = pages[3]; i < pages[4]; i += 7)
         corrupt[i] ^= 0x5A;
     game.write("sound/corrupt.ogg", corrupt);
-    for (const char* name : {"sound\\half.ogg", "sound\\corrupt.ogg"}) {
+    for (const char* name : {"sound\\cut.ogg", "sound\\corrupt.ogg"}) {
         MediaSource source;
-        if (source.open(name) != MediaKind::Ogg)
-            continue; // refusing it is as good
+        ASSERT_EQ(source.open(name), MediaKind::Ogg) << name;
         std::vector<uint8_t> chunk(44100);
         size_t total = 0, n;
         while ((n = source.read(chunk.data(), chunk.size())) > 0 && total < 10 * 22050 * 4)
             total += n;
-        EXPECT_LE(total, size_t(22050 * 4 * 2)) << name;
+        EXPECT_GT(total, 0u) << name;
+        EXPECT_LT(total, size_t(22050 * 4 * 8)) << name;
     }
 }
 

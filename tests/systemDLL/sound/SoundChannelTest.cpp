@@ -363,16 +363,7 @@ TEST_F(SoundChannelTest, ShuttingDownNeverBlocks) {
 // one is fixed for each kind of damage.
 TEST_F(SoundChannelTest, DamagedSoundsEndOrFail) {
     const std::vector<uint8_t> ogg = soundtest::encodeSineOgg(22050, 2, 22050 * 8);
-    // Where each Ogg page starts: pages 0 and 1 hold the stream headers, the audio follows.
-    std::vector<size_t> pages;
-    for (size_t at = 0; at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0;) {
-        pages.push_back(at);
-        const size_t segments = ogg[at + 26];
-        size_t body = 0;
-        for (size_t k = 0; k < segments; ++k)
-            body += ogg[at + 27 + k];
-        at += 27 + segments + body;
-    }
+    const std::vector<size_t> pages = soundtest::oggPageStarts(ogg);
     ASSERT_GE(pages.size(), 5u);
     auto damaged = [&](size_t from, size_t to) {
         std::vector<uint8_t> bytes = ogg;
