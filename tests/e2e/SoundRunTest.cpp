@@ -138,8 +138,8 @@ TEST(SoundRun, WaitedForSeHidesAClearedMessagePage) {
         s.write("config/korvane/soundrun.ini", "[General]\nMessageEffect=1\nMessageSpeed=1\n");
         s.writeGameText("game/script/start.txt", c.script);
         s.write("acts.txt", "click\n");
-        const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace"),
-                                       s.file("game")},
+        const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace",
+                                       s.file("trace"), s.file("game")},
                                       s.file("err"));
         ASSERT_EQ(o.exitCode, 0) << o.errors;
         const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));

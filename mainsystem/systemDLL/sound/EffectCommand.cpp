@@ -67,7 +67,8 @@ void seCommand(SoundState& state, std::string_view text) {
         // Spoken, while voices or its class are switched off: nothing new plays, but what
         // stops the slot still does, so that a stopped loop does not come back with the
         // voices. A fadeout with src stops what the slot held, as its open would have.
-        const bool stops = mode == EffectMode::FadeOut || (src.empty() && mode != EffectMode::FadeIn && mode != EffectMode::Next);
+        const bool stops = mode == EffectMode::FadeOut ||
+                           (src.empty() && mode != EffectMode::FadeIn && mode != EffectMode::Next);
         if (!stops)
             return;
         src.clear();

@@ -276,7 +276,8 @@ size_t MediaSource::readPadded(uint8_t* out, size_t count) {
         }
         size_t run = count - done;
         if (pads < m_padAt.size())
-            run = std::min<size_t>(run, static_cast<size_t>(m_padAt[pads] + int64_t(pads) - m_position));
+            run = std::min<size_t>(run,
+                                   static_cast<size_t>(m_padAt[pads] + int64_t(pads) - m_position));
         m_stream.seek(m_position - int64_t(pads), resource::SeekOrigin::Start);
         const size_t n = m_stream.read(out + done, run);
         done += n;

@@ -11,8 +11,8 @@ uint32_t le32(const uint8_t* p) {
 }
 
 struct Found {
-    int64_t body = -1;              // where the chunk's body starts; -1: not found
-    std::vector<int64_t> oddEnds;   // the ends of the odd-sized chunks passed on the way
+    int64_t body = -1;            // where the chunk's body starts; -1: not found
+    std::vector<int64_t> oddEnds; // the ends of the odd-sized chunks passed on the way
 };
 
 // Walks the chunks from offset 12 to the first one named `id`.

@@ -224,7 +224,9 @@ TEST_F(MediaSourceTest, DamagedOggFiles) {
     std::vector<uint8_t> longer = soundtest::encodeSineOgg(22050, 2, 22050 * 8);
     const std::vector<size_t> pages = soundtest::oggPageStarts(longer);
     ASSERT_GE(pages.size(), 5u);
-    game.write("sound/cut.ogg", std::vector<uint8_t>(longer.begin(), longer.begin() + static_cast<long>(pages[3] + 50)));
+    game.write(
+        "sound/cut.ogg",
+        std::vector<uint8_t>(longer.begin(), longer.begin() + static_cast<long>(pages[3] + 50)));
     std::vector<uint8_t> corrupt = longer;
     for (size_t i = pages[3]; i < pages[4]; i += 7)
         corrupt[i] ^= 0x5A;
@@ -245,7 +247,9 @@ TEST_F(MediaSourceTest, DamagedOggFiles) {
 // sample and the loop points of the cue chunk after the odd chunk are kept.
 TEST_F(MediaSourceTest, WavWithAnOddChunkBeforeItsDataDecodesPaddedOrNot) {
     for (bool pad : {true, false}) {
-        WavLayout layout{22050, 1, 16, rampPcm(3000, 1), {Chunk{"LIST", {1, 2, 3, 4, 5}, pad}, cueChunk({1000})}, {}};
+        WavLayout layout{
+            22050, 1, 16, rampPcm(3000, 1), {Chunk{"LIST", {1, 2, 3, 4, 5}, pad}, cueChunk({1000})},
+            {}};
         game.write("sound/odd.wav", buildWav(layout));
         MediaSource source;
         ASSERT_EQ(source.open("sound\\odd.wav"), MediaKind::DirectShow) << pad;

@@ -380,8 +380,9 @@ TEST_F(SoundChannelTest, DamagedSoundsEndOrFail) {
     };
     const Case cases[] = {
         // cut in the middle of an audio page
-        {"cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<long>(pages[3] + 50)), true},
-        {"late.ogg", damaged(pages[3], ogg.size()), true}, // audio pages damaged, headers intact
+        {"cut.ogg",
+         std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<long>(pages[3] + 50)), true},
+        {"late.ogg", damaged(pages[3], ogg.size()), true},  // audio pages damaged, headers intact
         {"header.ogg", damaged(pages[1], pages[2]), false}, // the stream headers damaged
         {"cut.wav", cutWav, true},
     };
@@ -389,7 +390,8 @@ TEST_F(SoundChannelTest, DamagedSoundsEndOrFail) {
         game.write(std::string("sound/") + c.name, c.bytes);
         sound::SoundChannel& ch = device.channel(3);
         device.effectFinished().reset();
-        const bool opened = ch.open(std::string("sound\\") + c.name, play::ReleaseWhenDone | play::SignalEffect);
+        const bool opened =
+            ch.open(std::string("sound\\") + c.name, play::ReleaseWhenDone | play::SignalEffect);
         ASSERT_EQ(opened, c.opens) << c.name;
         if (!opened) {
             EXPECT_FALSE(ch.hasBuffer()) << c.name;
@@ -398,7 +400,7 @@ TEST_F(SoundChannelTest, DamagedSoundsEndOrFail) {
         playNow(ch);
         const std::vector<int16_t> out = renderMs(device, 10000, 100);
         EXPECT_GT(peak(out, 48000, 0, 400), 1000) << c.name; // what the file has plays
-        EXPECT_FALSE(ch.hasBuffer()) << c.name;             // and then the sound ends
+        EXPECT_FALSE(ch.hasBuffer()) << c.name;              // and then the sound ends
         EXPECT_TRUE(device.effectFinished().isSet()) << c.name;
     }
 }

@@ -461,7 +461,8 @@ TEST_F(SoundTagTest, OnlyContinuingEffectsComeBackWithTheEffects) {
             EXPECT_FALSE(ch(2).playing()) << c.se;
             sound::setEffectsOff(game, false);
             renderMs(state->device, 200);
-            EXPECT_EQ(ch(2).playing(), c.comesBack) << c.se << (askedWhileOff ? " asked while off" : " playing");
+            EXPECT_EQ(ch(2).playing(), c.comesBack)
+                << c.se << (askedWhileOff ? " asked while off" : " playing");
             tag("SE", "");
         }
     }
