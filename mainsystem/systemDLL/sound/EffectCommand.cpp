@@ -35,7 +35,7 @@ void seCommand(SoundState& state, std::string_view text) {
     const TagAttributes a(state, text);
     ScanString src = a.get("src");
     const int32_t id = textrules::numberFromText(a.get("id", "0").view());
-    const EffectMode mode = effectMode(a.get("mode", "on").view());
+    EffectMode mode = effectMode(a.get("mode", "on").view());
     const ScanString option = a.get("option");
     const ScanString loopText = a.get("loop", "OFF");
     const ScanString vol = a.get("vol");
@@ -65,12 +65,13 @@ void seCommand(SoundState& state, std::string_view text) {
         src.clear();
     if (!voiceClass.empty() && classIndex < 0) {
         // Spoken, while voices or its class are switched off: nothing new plays, but what
-        // stops the slot still does, so that a stopped loop does not come back with the
-        // voices. A fadeout with src stops what the slot held, as its open would have.
-        const bool stops = mode == EffectMode::FadeOut ||
-                           (src.empty() && mode != EffectMode::FadeIn && mode != EffectMode::Next);
-        if (!stops)
+        // stops the slot still does, so that a stopped or replaced loop does not come back
+        // with the voices. A new sound would have replaced the slot's one: that one stops
+        // at once (or fades out with "fadeout").
+        if (src.empty() && (mode == EffectMode::FadeIn || mode == EffectMode::Next))
             return;
+        if (mode != EffectMode::FadeOut)
+            mode = EffectMode::On;
         src.clear();
     }
     const bool spoken = classIndex >= 0;

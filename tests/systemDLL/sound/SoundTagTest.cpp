@@ -397,7 +397,7 @@ TEST_F(SoundTagTest, SpokenEffectsFollowTheVoiceSettings) {
 }
 
 // A spoken effect that may not play (voices off, or its class off) is still stopped by
-// OFF and fadeout, and does not come back when the voices do.
+// OFF, fadeout or a new sound for its slot, and does not come back when the voices do.
 TEST_F(SoundTagTest, SilencedSpokenEffectsStillStop) {
     sine("talk.ogg", 1);
     struct Case {
@@ -408,6 +408,8 @@ TEST_F(SoundTagTest, SilencedSpokenEffectsStillStop) {
         {false, R"(name="A" mode="OFF")"},
         {false, R"(name="A" mode="fadeout" time="5")"},
         {false, R"(src="talk" name="A" loop="ON" mode="fadeout" time="5")"},
+        {false, R"(src="talk" name="A")"}, // a new sound replaces the slot's loop
+        {false, R"(src="talk" name="A" loop="ON" mode="fadein" time="5")"},
         {true, R"(name="A" mode="OFF")"},
         {true, R"(name="A" mode="fadeout" time="5")"},
     };
