@@ -166,13 +166,10 @@ void SoundDevice::endNotification(int channelIndex) {
     uint32_t flags = 0;
     if (!ch.takeEndNotification(name, flags))
         return;
-    // A new pick carries on the sound the script asked for: it keeps the level it was
-    // given (the tag's vol and the player's volume), which open resets.
-    const int level = ch.level();
-    if (ch.open(name.view(), flags)) {
-        ch.setLevel(level);
+    // A new pick carries on the sound the script asked for at the level it was given (the
+    // tag's vol and the player's volume).
+    if (ch.open(name.view(), flags, SoundChannel::OpenLevel::Kept))
         ch.play(0);
-    }
 }
 
 void SoundDevice::setEndNotifier(std::function<void(int)> notifier) { m_endNotifier = std::move(notifier); }
