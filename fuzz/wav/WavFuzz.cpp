@@ -1,5 +1,5 @@
-// Any bytes as a WAV or ".sfl" file: the chunk walk must end, and the cue records it takes
-// must lie inside the file.
+// Any bytes as a WAV or ".sfl" file: the chunk walks must end, the cue records taken must
+// lie inside the file, and the missing pad bytes found must stand in it in ascending order.
 #include "sound/WavCue.h"
 
 #include <cstdint>
@@ -15,5 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // chunk header, count): more than that cannot have come from the file.
     if (!positions.empty() && 24 + positions.size() * 24 > size)
         std::abort();
+    int64_t previous = 12;
+    for (int64_t at : sound::missingPadOffsets(stream)) {
+        if (at <= previous || at > int64_t(size))
+            std::abort();
+        previous = at;
+    }
     return 0;
 }

@@ -118,3 +118,37 @@ TEST(SoundRun, VnplayPlaysTheScriptsSoundTags) {
     };
     expectInOrder(trace, expected);
 }
+
+// An SE the script waits for hides a message page that was cleared and has had nothing
+// written since, with the message wipe as before a transition; a page that still shows
+// its text stays.
+TEST(SoundRun, WaitedForSeHidesAClearedMessagePage) {
+    struct Case {
+        const char* script;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"你好。<P><SE src=\"door\" wait=\"on\">\n", true},
+        {"你好。<K><SE src=\"door\" wait=\"on\">\n", false},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        writeSoundGame(s);
+        s.writeGameText("game/SYSTEM.INI", "[システム]\nscript\t=\tscript\nse\t=\tse\n");
+        s.write("config/korvane/soundrun.ini", "[General]\nMessageEffect=1\nMessageSpeed=1\n");
+        s.writeGameText("game/script/start.txt", c.script);
+        s.write("acts.txt", "click\n");
+        const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace",
+                                       s.file("trace"), s.file("game")},
+                                      s.file("err"));
+        ASSERT_EQ(o.exitCode, 0) << o.errors;
+        const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+        const auto click = std::find(trace.begin(), trace.end(), "input\tclick");
+        const auto open = std::find(click, trace.end(), "sound\t2\topen\tse\\\\door.*");
+        ASSERT_NE(open, trace.end()) << c.script << "\n" << e2e::join(trace);
+        const bool wiped = std::any_of(click, open, [](const std::string& line) {
+            return e2e::parseTransition(line).effect == "message";
+        });
+        EXPECT_EQ(wiped, c.hides) << c.script << "\n" << e2e::join(trace);
+    }
+}

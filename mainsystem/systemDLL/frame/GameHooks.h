@@ -96,6 +96,10 @@ struct TextHooks {
     std::function<bool()> hideMessageBoxes;
     // FACE: the visible message boxes other than `keep` hidden; whether any was.
     std::function<bool(int32_t keep)> hideOtherMessageBoxes;
+    // SE with wait "on" (script): when the current box's page was cleared and nothing has
+    // been written to it since, every visible message box and face hidden with the message
+    // wipe, as before a transition.
+    std::function<void()> hideClearedMessagePage;
     // A face of the box was placed again by applyScene: the box is shown.
     std::function<void(int32_t box)> showMessageBox;
     // CLEAR: all ten message boxes hidden and their text cleared.

@@ -5,6 +5,7 @@
 #include "sound/SoundCommands.h"
 #include "sound/TagAttributes.h"
 
+#include "frame/GameHooks.h"
 #include "resource/ResourceLookup.h"
 
 namespace sound {
@@ -34,7 +35,7 @@ void seCommand(SoundState& state, std::string_view text) {
     const TagAttributes a(state, text);
     ScanString src = a.get("src");
     const int32_t id = textrules::numberFromText(a.get("id", "0").view());
-    const EffectMode mode = effectMode(a.get("mode", "on").view());
+    EffectMode mode = effectMode(a.get("mode", "on").view());
     const ScanString option = a.get("option");
     const ScanString loopText = a.get("loop", "OFF");
     const ScanString vol = a.get("vol");
@@ -56,29 +57,34 @@ void seCommand(SoundState& state, std::string_view text) {
         voiceClass = name;
     const PlayerSound player = state.playerSound();
     int32_t classIndex = -1;
-    if (!voiceClass.empty()) {
-        if (player.voicesOff)
-            return; // spoken effects are not played at all while voices are off
-        {
-            std::lock_guard lock(state.mutex);
-            classIndex = state.voiceClasses.playableIndex(voiceClass.view());
-        }
-        if (classIndex < 0)
-            return; // a class switched off plays nothing
+    if (!voiceClass.empty() && !player.voicesOff) {
+        std::lock_guard lock(state.mutex);
+        classIndex = state.voiceClasses.playableIndex(voiceClass.view());
     }
-    const bool spoken = classIndex >= 0;
-    const bool waitForIt = !spoken && is(wait.view(), "on");
-    const bool silent = spoken ? player.voicesOff : player.effectsOff;
     if (mode == EffectMode::Off)
         src.clear();
+    if (!voiceClass.empty() && classIndex < 0) {
+        // Spoken, while voices or its class are switched off: nothing new plays, but what
+        // stops the slot still does, so that a stopped or replaced loop does not come back
+        // with the voices. A new sound would have replaced the slot's one: that one stops
+        // at once (or fades out with "fadeout").
+        if (src.empty() && (mode == EffectMode::FadeIn || mode == EffectMode::Next))
+            return;
+        if (mode != EffectMode::FadeOut)
+            mode = EffectMode::On;
+        src.clear();
+    }
+    const bool spoken = classIndex >= 0;
+    const bool waitForIt = voiceClass.empty() && is(wait.view(), "on");
+    const bool silent = spoken ? player.voicesOff : player.effectsOff;
 
     bool opened = false;
     if (!src.empty()) {
         if (waitForIt) {
             state.device.effectFinished().reset();
             game.effectWaitArmed = 0;
-            if (state.hideClearedMessagePage)
-                state.hideClearedMessagePage();
+            // A message page cleared and still empty is hidden first, as before a transition.
+            callHook(game.hooks.text.hideClearedMessagePage);
         }
         const ScanString& folder = spoken ? game.voiceFolder : game.seFolder;
         ScanString composed;

@@ -79,6 +79,7 @@ void MediaSource::closeLocked() {
     m_total = -1;
     m_position = 0;
     m_loopPoints.clear();
+    m_padAt.clear();
     m_resolvedName = ScanString();
 }
 
@@ -128,11 +129,12 @@ MediaKind MediaSource::open(std::string_view name) {
                 m_loopPoints.insert(m_loopPoints.end(), cues.begin(), cues.end());
                 std::sort(m_loopPoints.begin(), m_loopPoints.end());
             }
+            m_padAt = missingPadOffsets(m_stream);
             m_stream.seek(0, resource::SeekOrigin::Start);
         }
     }
     if (kind != MediaKind::Streaming && m_total < 0)
-        m_total = m_stream.size();
+        m_total = m_stream.size() + static_cast<int64_t>(m_padAt.size());
     m_kind = kind;
     readCompanion();
     return m_kind;
@@ -249,10 +251,41 @@ size_t MediaSource::read(void* destination, size_t count) {
             return 0;
         count = std::min<size_t>(count, static_cast<size_t>(m_total - m_position));
     }
-    m_stream.seek(m_position, resource::SeekOrigin::Start);
-    size_t n = m_stream.read(out, count);
-    m_position += static_cast<int64_t>(n);
-    return n;
+    if (m_padAt.empty()) {
+        m_stream.seek(m_position, resource::SeekOrigin::Start);
+        size_t n = m_stream.read(out, count);
+        m_position += static_cast<int64_t>(n);
+        return n;
+    }
+    return readPadded(out, count);
+}
+
+// The bytes of a file that left out pad bytes, as if it had them: pad byte i stands at
+// m_padAt[i] + i, and every file byte after it comes one place later.
+size_t MediaSource::readPadded(uint8_t* out, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        size_t pads = 0; // pad bytes before the position
+        while (pads < m_padAt.size() && m_padAt[pads] + int64_t(pads) < m_position)
+            ++pads;
+        const bool onPad = pads < m_padAt.size() && m_padAt[pads] + int64_t(pads) == m_position;
+        if (onPad) {
+            out[done++] = 0;
+            ++m_position;
+            continue;
+        }
+        size_t run = count - done;
+        if (pads < m_padAt.size())
+            run = std::min<size_t>(run,
+                                   static_cast<size_t>(m_padAt[pads] + int64_t(pads) - m_position));
+        m_stream.seek(m_position - int64_t(pads), resource::SeekOrigin::Start);
+        const size_t n = m_stream.read(out + done, run);
+        done += n;
+        m_position += static_cast<int64_t>(n);
+        if (n < run)
+            break;
+    }
+    return done;
 }
 
 MediaSource::Size MediaSource::size() const {

@@ -43,7 +43,8 @@ public:
     // Ogg: a time in 100-ns units; the other kinds: a byte offset, refused outside the data
     // (the position then stays).
     bool setPosition(int64_t position);
-    // Ogg: decoded 16-bit PCM; the other kinds: the file's bytes.
+    // Ogg: decoded 16-bit PCM; the other kinds: the file's bytes (a WAV with the pad bytes
+    // it left out put back).
     size_t read(void* destination, size_t count);
 
     // The total length in bytes (-1 when unknown) and the bytes available (always 0: the
@@ -72,6 +73,7 @@ private:
     void closeLocked();
     bool openOgg();
     void readCompanion();
+    size_t readPadded(uint8_t* out, size_t count);
 
     mutable std::mutex m_lock; // taken around every read and position change
     resource::ResourceStream m_stream;
@@ -80,6 +82,9 @@ private:
     int64_t m_total = -1;
     int64_t m_position = 0;
     std::vector<uint32_t> m_loopPoints;
+    // A WAV whose odd-sized chunks before its data have no pad byte is read as if they had
+    // one (the file offsets where each belongs), so that the decoder finds its data.
+    std::vector<int64_t> m_padAt;
     std::unique_ptr<OggState> m_ogg;
 };
 

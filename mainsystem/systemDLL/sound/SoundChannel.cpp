@@ -30,7 +30,7 @@ SoundChannel::~SoundChannel() { shutdown(); }
 // ---------------------------------------------------------------------------------------
 // Requests from other threads
 
-bool SoundChannel::open(std::string_view name, uint32_t flags) {
+bool SoundChannel::open(std::string_view name, uint32_t flags, OpenLevel level) {
     endRun();
     ScanString opened;
     {
@@ -84,7 +84,8 @@ bool SoundChannel::open(std::string_view name, uint32_t flags) {
         }
         m_name = chosen;
         m_requested = name;
-        m_level = 100;
+        if (level == OpenLevel::Full)
+            m_level = 100;
         applyVolume();
         // Commands left from before this open mean nothing to the new sound.
         m_command.reset();

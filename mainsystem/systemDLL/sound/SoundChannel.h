@@ -43,10 +43,15 @@ public:
     SoundChannel(const SoundChannel&) = delete;
     SoundChannel& operator=(const SoundChannel&) = delete;
 
+    // What an open does with the channel's level: a new sound starts at 100; the next pick
+    // of a random sound goes on at the level the channel has.
+    enum class OpenLevel { Full, Kept };
+
     // Prepares the channel on a composed name (with play::Random a pattern to pick from):
     // source, decoder, buffer, worker. Sound starts with play(). False leaves the channel
     // released.
-    [[nodiscard]] bool open(std::string_view name, uint32_t flags);
+    [[nodiscard]] bool open(std::string_view name, uint32_t flags,
+                            OpenLevel level = OpenLevel::Full);
     void play(int fadeInMs = 0);
     void stop(int fadeOutMs = 0);
     void pause();

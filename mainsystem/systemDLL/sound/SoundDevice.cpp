@@ -166,7 +166,9 @@ void SoundDevice::endNotification(int channelIndex) {
     uint32_t flags = 0;
     if (!ch.takeEndNotification(name, flags))
         return;
-    if (ch.open(name.view(), flags))
+    // A new pick carries on the sound the script asked for at the level it was given (the
+    // tag's vol and the player's volume).
+    if (ch.open(name.view(), flags, SoundChannel::OpenLevel::Kept))
         ch.play(0);
 }
 

@@ -70,7 +70,8 @@ public:
     int requestOperation(int channel, int op);
 
     // Window thread: a random channel's sound has ended; it is opened again as it was
-    // asked to be (a new pick) and played. Stale notifications are ignored.
+    // asked to be (a new pick) and played at the level it had. Stale notifications are
+    // ignored.
     void endNotification(int channel);
     // Where end notifications go (the frame posts them to the window, which then calls
     // endNotification). It is called on the channel's worker and must only queue: running

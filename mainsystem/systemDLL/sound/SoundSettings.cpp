@@ -20,10 +20,13 @@ std::array<EffectSlotRecord, EffectSlotCount> slotRecords(SoundState& state) {
     return state.effects;
 }
 
-void pauseOrPlay(SoundChannel& ch, bool pause) {
+// Switching a slot's sound back on resumes only a sound that goes on by itself: a looping
+// effect (the slot remembers it) or a random one. A one-shot that was asked for, or cut
+// off, while it was switched off belongs to its moment and stays silent.
+void pauseOrResume(SoundChannel& ch, const EffectSlotRecord& record, bool pause) {
     if (pause)
         ch.pause();
-    else
+    else if (!record.name.empty() || (ch.flags() & play::Random))
         ch.play(0);
 }
 
@@ -67,8 +70,9 @@ void setEffectsOff(OCGame& game, bool off) {
     }
     const auto slots = slotRecords(*state);
     for (int slot = 0; slot < EffectSlotCount; ++slot) {
-        if (!slots[static_cast<size_t>(slot)].spoken())
-            pauseOrPlay(state->device.channel(EffectChannel + slot), off);
+        const EffectSlotRecord& record = slots[static_cast<size_t>(slot)];
+        if (!record.spoken())
+            pauseOrResume(state->device.channel(EffectChannel + slot), record, off);
     }
 }
 
@@ -87,8 +91,9 @@ void setVoicesOff(OCGame& game, bool off) {
         voice.play(0);
     const auto slots = slotRecords(*state);
     for (int slot = 0; slot < EffectSlotCount; ++slot) {
-        if (slots[static_cast<size_t>(slot)].spoken())
-            pauseOrPlay(state->device.channel(EffectChannel + slot), off);
+        const EffectSlotRecord& record = slots[static_cast<size_t>(slot)];
+        if (record.spoken())
+            pauseOrResume(state->device.channel(EffectChannel + slot), record, off);
     }
 }
 
@@ -114,8 +119,9 @@ void setVoiceClassEnabled(OCGame& game, int32_t classIndex, bool enabled) {
     }
     const auto slots = slotRecords(*state);
     for (int slot = 0; slot < EffectSlotCount; ++slot) {
-        if (slots[static_cast<size_t>(slot)].voiceClass == classIndex)
-            pauseOrPlay(state->device.channel(EffectChannel + slot), !enabled);
+        const EffectSlotRecord& record = slots[static_cast<size_t>(slot)];
+        if (record.voiceClass == classIndex)
+            pauseOrResume(state->device.channel(EffectChannel + slot), record, !enabled);
     }
 }
 

@@ -78,9 +78,6 @@ public:
     std::optional<platform::AudioDeviceOptions> deviceOptions;
     // The variables that "{name}" in attribute values refer to.
     std::function<script::Variables&()> variables;
-    // Before an SE the script waits for: a message page cleared and still empty is hidden
-    // first, as before a transition. Filled by the message windows.
-    std::function<void()> hideClearedMessagePage;
 
     mutable std::mutex mutex;
     int32_t nextMusic = 0; // the music channel the next track takes; the other holds the current one

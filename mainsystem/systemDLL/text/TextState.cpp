@@ -2,6 +2,7 @@
 
 #include "base/OCException.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/Scene.h"
 #include "platform/Event.h"
 #include "resource/image/PictureLoader.h"
 #include "runtime/ClickWait.h"
@@ -166,6 +167,13 @@ void attachText(OCGame& game) {
     hooks.hideMessageBoxes = [&w] { return w.hideVisibleBoxes(-1, Reveal::Later); };
     hooks.hideOtherMessageBoxes = [&w](int32_t keep) {
         return w.hideVisibleBoxes(keep, Reveal::Later);
+    };
+    hooks.hideClearedMessagePage = [&w, &t, &game] {
+        if (!w.currentBox().text().pageText().empty())
+            return;
+        const bool boxesHidden = w.hideVisibleBoxes(-1, Reveal::Later);
+        if (graphics::hideFaces(game) || boxesHidden)
+            t.host.messageWipe(16);
     };
     hooks.showMessageBox = [&w](int32_t box) { w.showBox(box, Reveal::Later); };
     hooks.clearMessageBoxes = [&w] { w.clearAll(); };

@@ -50,21 +50,23 @@ TEST(WavCue, ChunkWalkAndCueRecords) {
     plain.pcm = rampPcm(100, 2);
     WavLayout cued = plain;
     cued.before.push_back(cueChunk({2000, 1000}));
-    // An odd-sized chunk without its pad byte: the walk advances by size + 8 exactly.
+    // An odd-sized chunk before the cue chunk, with and without its pad byte.
     WavLayout oddBefore = plain;
     oddBefore.before.push_back(Chunk{"LIST", {1, 2, 3}, false});
     oddBefore.before.push_back(cueChunk({7}));
-    // With the pad byte the walk is one byte short and misses the cue chunk.
     WavLayout paddedBefore = oddBefore;
     paddedBefore.before[0].pad = true;
     WavLayout cueAfterData = plain;
     cueAfterData.after.push_back(cueChunk({42}));
+    // An odd data chunk (8-bit mono) with its pad byte, the cue chunk after it.
+    WavLayout oddData{22050, 1, 8, std::vector<uint8_t>(101, 0x80), {}, {cueChunk({9})}};
     std::vector<Case> cases = {
         {"no cue chunk", buildWav(plain), {}},
         {"two cues", buildWav(cued), {2000, 1000}},
-        {"odd chunk before", buildWav(oddBefore), {7}},
-        {"padded odd chunk", buildWav(paddedBefore), {}},
+        {"unpadded odd chunk before", buildWav(oddBefore), {7}},
+        {"padded odd chunk before", buildWav(paddedBefore), {7}},
         {"cue after the data", buildWav(cueAfterData), {42}},
+        {"cue after padded odd data", buildWav(oddData), {9}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cuesOf(c.file), c.expected) << c.what;
@@ -217,21 +219,51 @@ TEST_F(MediaSourceTest, DamagedOggFiles) {
         MediaSource source;
         EXPECT_EQ(source.open(name), MediaKind::None) << name;
     }
-    // Cut in the middle: it opens and delivers a part, then ends.
-    game.write("sound/half.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() / 2)));
-    std::vector<uint8_t> corrupt = ogg;
-    for (size_t i = corrupt.size() / 3; i < corrupt.size() / 2; i += 7)
+    // Headers intact, audio cut inside a page or damaged: it opens, delivers a part of the
+    // sound, then ends.
+    std::vector<uint8_t> longer = soundtest::encodeSineOgg(22050, 2, 22050 * 8);
+    const std::vector<size_t> pages = soundtest::oggPageStarts(longer);
+    ASSERT_GE(pages.size(), 5u);
+    game.write(
+        "sound/cut.ogg",
+        std::vector<uint8_t>(longer.begin(), longer.begin() + static_cast<long>(pages[3] + 50)));
+    std::vector<uint8_t> corrupt = longer;
+    for (size_t i = pages[3]; i < pages[4]; i += 7)
         corrupt[i] ^= 0x5A;
     game.write("sound/corrupt.ogg", corrupt);
-    for (const char* name : {"sound\\half.ogg", "sound\\corrupt.ogg"}) {
+    for (const char* name : {"sound\\cut.ogg", "sound\\corrupt.ogg"}) {
         MediaSource source;
-        if (source.open(name) != MediaKind::Ogg)
-            continue; // refusing it is as good
+        ASSERT_EQ(source.open(name), MediaKind::Ogg) << name;
         std::vector<uint8_t> chunk(44100);
         size_t total = 0, n;
         while ((n = source.read(chunk.data(), chunk.size())) > 0 && total < 10 * 22050 * 4)
             total += n;
-        EXPECT_LE(total, size_t(22050 * 4 * 2)) << name;
+        EXPECT_GT(total, 0u) << name;
+        EXPECT_LT(total, size_t(22050 * 4 * 8)) << name;
+    }
+}
+
+// RIFF pads odd chunks; some files do not. Either way the data decodes from its first
+// sample and the loop points of the cue chunk after the odd chunk are kept.
+TEST_F(MediaSourceTest, WavWithAnOddChunkBeforeItsDataDecodesPaddedOrNot) {
+    for (bool pad : {true, false}) {
+        WavLayout layout{
+            22050, 1, 16, rampPcm(3000, 1), {Chunk{"LIST", {1, 2, 3, 4, 5}, pad}, cueChunk({1000})},
+            {}};
+        game.write("sound/odd.wav", buildWav(layout));
+        MediaSource source;
+        ASSERT_EQ(source.open("sound\\odd.wav"), MediaKind::DirectShow) << pad;
+        EXPECT_EQ(source.loopPoints(), (std::vector<uint32_t>{0, 1000})) << pad;
+        auto feed = sound::openFeed(source);
+        ASSERT_TRUE(feed) << pad;
+        EXPECT_EQ(feed->format(), (platform::PcmFormat{22050, 1, 16}));
+        std::vector<uint8_t> out(layout.pcm.size() + 100);
+        ASSERT_EQ(feed->read(out.data(), out.size()), layout.pcm.size()) << pad;
+        EXPECT_EQ(0, std::memcmp(out.data(), layout.pcm.data(), layout.pcm.size())) << pad;
+        // A seek lands on the same sample in both forms.
+        ASSERT_TRUE(feed->seek((2000LL * 10000000 + 22049) / 22050));
+        ASSERT_EQ(feed->read(out.data(), 2), 2u);
+        EXPECT_EQ(out[0] | out[1] << 8, 2000) << pad;
     }
 }
 

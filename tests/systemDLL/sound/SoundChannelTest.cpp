@@ -359,24 +359,49 @@ TEST_F(SoundChannelTest, ShuttingDownNeverBlocks) {
     EXPECT_FALSE(delayed.open("sound\\loop.ogg", 0)); // no device
 }
 
+// A damaged sound either refuses to open or plays what it has and comes to its end; which
+// one is fixed for each kind of damage.
 TEST_F(SoundChannelTest, DamagedSoundsEndOrFail) {
-    std::vector<uint8_t> ogg = soundtest::encodeSineOgg(22050, 2, 22050 * 2);
-    std::vector<uint8_t> half(ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() / 2));
-    std::vector<uint8_t> corrupt = ogg;
-    for (size_t i = corrupt.size() / 4; i < corrupt.size(); i += 13)
-        corrupt[i] ^= 0xA5;
-    std::vector<uint8_t> wav = buildWav(WavLayout{22050, 2, 16, rampPcm(22050, 2), {}, {}});
-    wav.resize(wav.size() / 2); // the data chunk claims more than is there
-    game.write("sound/half.ogg", half);
-    game.write("sound/corrupt.ogg", corrupt);
-    game.write("sound/cut.wav", wav);
-    for (const char* name : {"sound\\half.ogg", "sound\\corrupt.ogg", "sound\\cut.wav"}) {
+    const std::vector<uint8_t> ogg = soundtest::encodeSineOgg(22050, 2, 22050 * 8);
+    const std::vector<size_t> pages = soundtest::oggPageStarts(ogg);
+    ASSERT_GE(pages.size(), 5u);
+    auto damaged = [&](size_t from, size_t to) {
+        std::vector<uint8_t> bytes = ogg;
+        for (size_t i = from; i < to; i += 13)
+            bytes[i] ^= 0xA5;
+        return bytes;
+    };
+    std::vector<uint8_t> cutWav = buildWav(WavLayout{22050, 2, 16, rampPcm(22050, 2), {}, {}});
+    cutWav.resize(cutWav.size() / 2); // the data chunk claims more than is there
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        // cut in the middle of an audio page
+        {"cut.ogg",
+         std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<long>(pages[3] + 50)), true},
+        {"late.ogg", damaged(pages[3], ogg.size()), true},  // audio pages damaged, headers intact
+        {"header.ogg", damaged(pages[1], pages[2]), false}, // the stream headers damaged
+        {"cut.wav", cutWav, true},
+    };
+    for (const Case& c : cases) {
+        game.write(std::string("sound/") + c.name, c.bytes);
         sound::SoundChannel& ch = device.channel(3);
-        if (!ch.open(name, play::ReleaseWhenDone))
-            continue; // refusing is fine too
+        device.effectFinished().reset();
+        const bool opened =
+            ch.open(std::string("sound\\") + c.name, play::ReleaseWhenDone | play::SignalEffect);
+        ASSERT_EQ(opened, c.opens) << c.name;
+        if (!opened) {
+            EXPECT_FALSE(ch.hasBuffer()) << c.name;
+            continue;
+        }
         playNow(ch);
-        renderMs(device, 5000, 100);
-        EXPECT_FALSE(ch.hasBuffer()) << name; // the sound came to its end
+        const std::vector<int16_t> out = renderMs(device, 10000, 100);
+        EXPECT_GT(peak(out, 48000, 0, 400), 1000) << c.name; // what the file has plays
+        EXPECT_FALSE(ch.hasBuffer()) << c.name;              // and then the sound ends
+        EXPECT_TRUE(device.effectFinished().isSet()) << c.name;
     }
 }
 

@@ -18,6 +18,19 @@ std::vector<uint8_t> encodeSineOgg(uint32_t rate, int channels, uint32_t frames,
     });
 }
 
+std::vector<size_t> oggPageStarts(const std::vector<uint8_t>& ogg) {
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0;) {
+        pages.push_back(at);
+        const size_t segments = ogg[at + 26];
+        size_t body = 0;
+        for (size_t k = 0; k < segments && at + 27 + k < ogg.size(); ++k)
+            body += ogg[at + 27 + k];
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
 GameFolder::GameFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vnsound-XXXXXX").string();
     if (!mkdtemp(pattern.data()))

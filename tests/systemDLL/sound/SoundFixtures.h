@@ -19,6 +19,10 @@ namespace soundtest {
 std::vector<uint8_t> encodeSineOgg(uint32_t rate, int channels, uint32_t frames, double hz = 440.0,
                                    double amplitude = 0.5);
 
+// Where each page of an Ogg file starts. A Vorbis stream has its headers in pages 0 and 1;
+// the audio follows.
+std::vector<size_t> oggPageStarts(const std::vector<uint8_t>& ogg);
+
 // A fresh folder that is the current directory for the test's life.
 class GameFolder {
 public:

@@ -210,10 +210,18 @@ TEST_F(SoundTagTest, RandomSePlaysThePatternInRandomOrderUntilStopped) {
         expected.push_back(std::string("sound\\") + names[(int64_t(std::rand()) * 1000) % 4]);
     std::srand(11);
     soundtest::ReportLog log;
-    tag("SE", R"(src="amb" option="random" id="2")");
+    tag("SE", R"(src="amb" option="random" id="2" vol="60")");
     EXPECT_EQ(state->device.request(4).name, "sound\\amb*.*");
     EXPECT_EQ(state->device.request(4).flags, play::Random);
-    renderMs(state->device, 7000);
+    EXPECT_EQ(ch(4).level(), 30);
+    renderMs(state->device, 3000);
+    // Every pick plays at the level of the first (vol 60 at effect volume 50), and follows
+    // the player's effect volume.
+    EXPECT_GE(log.lines("open").size(), 2u);
+    EXPECT_EQ(ch(4).level(), 30);
+    sound::setEffectVolume(game, 80);
+    renderMs(state->device, 4000);
+    EXPECT_EQ(ch(4).level(), 48);
     const auto opens = log.lines("open");
     ASSERT_GE(opens.size(), 4u);
     for (size_t i = 0; i < opens.size() && i < expected.size(); ++i) {
@@ -386,6 +394,80 @@ TEST_F(SoundTagTest, SpokenEffectsFollowTheVoiceSettings) {
     sound::setVoiceClassEnabled(game, 0, true);
     ASSERT_TRUE(settle(state->device));
     EXPECT_TRUE(ch(2).playing());
+}
+
+// A spoken effect that may not play (voices off, or its class off) is still stopped by
+// OFF, fadeout or a new sound for its slot, and does not come back when the voices do.
+TEST_F(SoundTagTest, SilencedSpokenEffectsStillStop) {
+    sine("talk.ogg", 1);
+    struct Case {
+        bool viaClass; // silenced by switching class A off, else all voices
+        const char* stop;
+    };
+    const Case cases[] = {
+        {false, R"(name="A" mode="OFF")"},
+        {false, R"(name="A" mode="fadeout" time="5")"},
+        {false, R"(src="talk" name="A" loop="ON" mode="fadeout" time="5")"},
+        {false, R"(src="talk" name="A")"}, // a new sound replaces the slot's loop
+        {false, R"(src="talk" name="A" loop="ON" mode="fadein" time="5")"},
+        {true, R"(name="A" mode="OFF")"},
+        {true, R"(name="A" mode="fadeout" time="5")"},
+    };
+    for (const Case& c : cases) {
+        tag("SE", R"(src="talk" name="A" loop="ON")");
+        ASSERT_TRUE(ch(2).playing()) << c.stop;
+        auto silence = [&](bool off) {
+            if (c.viaClass)
+                sound::setVoiceClassEnabled(game, 0, !off);
+            else
+                sound::setVoicesOff(game, off);
+            ASSERT_TRUE(settle(state->device));
+        };
+        silence(true);
+        EXPECT_FALSE(ch(2).playing()) << c.stop;
+        tag("SE", c.stop);
+        renderMs(state->device, 1000);
+        EXPECT_TRUE(state->effects[0].name.empty()) << c.stop;
+        silence(false);
+        renderMs(state->device, 200);
+        EXPECT_FALSE(ch(2).playing()) << c.stop;
+        tag("SE", ""); // the slot released for the next case
+    }
+}
+
+// Switching effects back on resumes what goes on by itself (a loop, a random sequence);
+// a one-shot asked for while effects were off, or cut off by the switch, stays silent.
+TEST_F(SoundTagTest, OnlyContinuingEffectsComeBackWithTheEffects) {
+    sine("shot.ogg", 1.5);
+    sine("amb1.ogg", 1.5);
+    struct Case {
+        const char* se;
+        bool comesBack;
+    };
+    const Case cases[] = {
+        {R"(src="shot" loop="ON")", true},
+        {R"(src="amb" option="random")", true},
+        {R"(src="shot")", false},
+        {R"(src="shot" count="0;0")", false}, // a one-shot the channel keeps after its end
+    };
+    for (const Case& c : cases) {
+        for (bool askedWhileOff : {true, false}) {
+            if (askedWhileOff)
+                sound::setEffectsOff(game, true);
+            tag("SE", c.se);
+            if (!askedWhileOff) {
+                EXPECT_TRUE(ch(2).playing()) << c.se;
+                sound::setEffectsOff(game, true);
+            }
+            ASSERT_TRUE(settle(state->device));
+            EXPECT_FALSE(ch(2).playing()) << c.se;
+            sound::setEffectsOff(game, false);
+            renderMs(state->device, 200);
+            EXPECT_EQ(ch(2).playing(), c.comesBack)
+                << c.se << (askedWhileOff ? " asked while off" : " playing");
+            tag("SE", "");
+        }
+    }
 }
 
 TEST_F(SoundTagTest, SwitchesAndVolumes) {
