@@ -79,6 +79,7 @@ TEST_F(Layout, LineBreakingRules) {
         EXPECT_EQ(a.addText(cp(c.text), Waiting::ForPlayer, cp(c.following)), AddResult::Done)
             << c.name;
         EXPECT_EQ(lines(a), c.lines) << c.name;
+        EXPECT_EQ(a.pageText(), cp(c.text)) << c.name; // the text after it is not the page's
         EXPECT_EQ(host.count("wait"), 0) << c.name;
     }
 }
