@@ -107,7 +107,7 @@ namespace {
 struct AdvanceRegistry {
     // Enough for every face and size a game uses; a script (or a fuzzer) that asks for
     // ever new sizes makes the oldest tables go, from the registry, not from their fonts.
-    static constexpr size_t MaxTables = 256;
+    static constexpr size_t MaxTables = 64;
     std::mutex mutex;
     std::unordered_map<uint32_t, std::shared_ptr<AdvanceTable>> tables;
     std::list<uint32_t> order; // first made first

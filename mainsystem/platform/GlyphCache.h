@@ -93,7 +93,7 @@ private:
 };
 
 // The advance table of a font identity, shared by every font of that identity made while
-// the registry keeps it (the most recently asked-for identities, a few hundred at most).
+// the registry keeps it (the 64 identities made last).
 std::shared_ptr<AdvanceTable> advanceTable(uint32_t fontId);
 void clearAdvanceTables();
 

@@ -327,16 +327,19 @@ TEST(Font, FontsAndGlyphsWorkFromSeveralThreads) {
         expected.push_back(reference->glyph(charCode(text, pos, 936), GlyphFormat::Gray17,
                                             GlyphCaching::Bypass));
     clearGlyphCache();
+    clearAdvanceCache();
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             auto font = makeFont("宋体", 134, -20);
             for (int round = 0; round < 3; ++round)
-                for (size_t i = 0; i < expected.size(); ++i)
-                    if (!sameGlyph(font->glyph(charCode(text, i * 2, 936), GlyphFormat::Gray17),
-                                   expected[i]))
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const uint32_t code = charCode(text, i * 2, 936);
+                    if (!sameGlyph(font->glyph(code, GlyphFormat::Gray17), expected[i]) ||
+                        font->advance(code) != expected[i]->metrics().cellIncX)
                         ++mismatches[t];
+                }
         });
     }
     for (auto& th : threads)
