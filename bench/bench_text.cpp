@@ -1,7 +1,7 @@
 // Message text: characters drawn per second into a text picture at 24 px with the face
 // games get ("宋体", Noto Serif CJK SC), with and without antialiasing, through the glyph
 // cache and around it; and a full page of 200 characters laid out and drawn (shadow and
-// text) without waits.
+// text) without waits, also with five FONT size changes in it.
 //
 //   build/default/bin/bench_text --benchmark_min_time=0.5
 #include "fontshim/FontShimTesting.h"
@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,6 +118,107 @@ void BM_LayOutPage(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "antialiased" : "bilevel");
 }
 BENCHMARK(BM_LayOutPage)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The 200 characters of a page with five FONT changes of size among them, as one piece;
+// or with five bold words instead.
+enum class Changes { Size, Bold };
+std::string pageWithFontChanges(Changes changes = Changes::Size) {
+    const std::vector<uint32_t> codes = hanzi();
+    const int sizes[] = {30, 20, 36, 28, 18};
+    std::string page;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 40 == 20)
+            page += changes == Changes::Size
+                ? "<FONT size=\"" + std::to_string(sizes[i / 40]) + "\">"
+                : std::string("<B>");
+        if (changes == Changes::Bold && i % 40 == 24)
+            page += "</B>";
+        const uint32_t c = codes[(i * 11) % codes.size()];
+        page += static_cast<char>(c >> 8);
+        page += static_cast<char>(c & 0xFF);
+    }
+    return page;
+}
+
+// A page whose FONT changes rebuild the main font five times: the font creations, the
+// measuring of every character in the new sizes and the drawing. First argument 1: the
+// page is shown again (its glyphs and advances cached, as from the second showing on); 0:
+// every showing starts with nothing cached, so each glyph drawn is rasterised once. Second
+// argument 1: five bold words (ten rebuilds between two faces) instead of five sizes.
+void BM_LayOutPageWithFontChanges(benchmark::State& state) {
+    useDefaultFace();
+    playerSettings().MessageSpeed = 0;
+    playerSettings().Antialiasing = 1;
+    const bool cached = state.range(0) != 0;
+    text::NullMessageHost host;
+    text::TextArea area(host);
+    area.create(740, 600, 30, 0);
+    const std::string page = pageWithFontChanges(state.range(1) ? Changes::Bold : Changes::Size);
+    area.addText(page);
+    for (auto _ : state) {
+        if (!cached) {
+            state.PauseTiming();
+            platform::clearGlyphCache();
+            platform::clearAdvanceCache();
+            state.ResumeTiming();
+        }
+        area.clearPage();
+        area.font().setFont(std::nullopt, -1);
+        if (area.addText(page) != text::AddResult::Done || area.placed().size() != 200) {
+            state.SkipWithError("the page did not hold the text");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    state.SetLabel(std::string(state.range(1) ? "five bold words, " : "five sizes, ") +
+                   (cached ? "shown again" : "nothing cached"));
+}
+BENCHMARK(BM_LayOutPageWithFontChanges)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Measuring alone: the characters of the page in five sizes, as the layout measures them.
+// Argument 1: advances known; 0: each size measured afresh.
+void BM_MeasurePageInFiveSizes(benchmark::State& state) {
+    useDefaultFace();
+    const bool cached = state.range(0) != 0;
+    std::vector<std::unique_ptr<text::FontRecord>> fonts;
+    for (int size : {24, 30, 20, 36, 28}) {
+        fonts.push_back(std::make_unique<text::FontRecord>());
+        fonts.back()->logical.height = -size;
+        text::createFont(*fonts.back());
+        if (!fonts.back()->font()) {
+            state.SkipWithError("no font");
+            return;
+        }
+    }
+    std::string chars;
+    const std::vector<uint32_t> codes = hanzi();
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t c = codes[(i * 11) % codes.size()];
+        chars += static_cast<char>(c >> 8);
+        chars += static_cast<char>(c & 0xFF);
+    }
+    for (auto _ : state) {
+        if (!cached) {
+            state.PauseTiming();
+            platform::clearAdvanceCache();
+            for (auto& f : fonts)
+                text::createFont(*f); // fresh fonts take fresh advance tables
+            state.ResumeTiming();
+        }
+        int32_t sum = 0;
+        for (auto& f : fonts)
+            for (size_t i = 0; i < chars.size(); i += 2)
+                sum += f->font()->extent(std::string_view(chars).substr(i, 2)).cx;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    state.SetLabel(cached ? "advances known" : "measured afresh");
+}
+BENCHMARK(BM_MeasurePageInFiveSizes)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

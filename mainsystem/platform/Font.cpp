@@ -67,6 +67,9 @@ public:
     int32_t emWidth = 0; // 0: the same as emHeight
     uint32_t fontId = 0;
     int32_t defaultAdvance = 0;
+    // Shared by the fonts of the same identity: a FONT tag that comes back to a size finds
+    // its characters measured.
+    std::shared_ptr<detail::AdvanceTable> advances;
     // Slot 0 is the font's face; the others are fallbacks opened when first needed.
     // Guarded by freetypeMutex().
     mutable std::vector<FaceSlot> slots;
@@ -101,6 +104,19 @@ public:
                 return face->render(c, format);
         }
         return nullptr;
+    }
+
+    // The advance render gives c: from the same face, measured without rendering; the
+    // default glyph's when no face has c. Called with freetypeMutex() held.
+    int32_t measure(char32_t c) const {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (i > 0 && !slots[i].choice.covers(c))
+                continue;
+            const SizedFace* face = slotFace(i);
+            if (face && face->hasChar(c))
+                return face->advance(c).value_or(defaultAdvance);
+        }
+        return defaultAdvance;
     }
 
     // The Unicode character of a glyph code, or 0 when the code is no character.
@@ -146,9 +162,16 @@ GlyphRef Font::glyph(uint32_t code, GlyphFormat format, GlyphCaching caching) co
 }
 
 int32_t Font::advance(uint32_t code) const {
-    if (GlyphRef g = glyph(code, GlyphFormat::Gray17))
-        return g->metrics().cellIncX;
-    return m_impl->defaultAdvance;
+    detail::AdvanceTable& table = *m_impl->advances;
+    if (const std::optional<int32_t> known = table.find(code))
+        return *known;
+    int32_t a = m_impl->defaultAdvance;
+    if (const char32_t c = m_impl->decode(code)) {
+        std::lock_guard lock(detail::freetypeMutex());
+        a = m_impl->measure(c);
+    }
+    table.insert(code, a);
+    return a;
 }
 
 Extent Font::extent(std::string_view text) const {
@@ -260,10 +283,12 @@ std::unique_ptr<Font> createFont(const LogicalFont& logical) {
                                 std::to_string(q.weight) + (q.italic ? "i" : "r") + '\n' +
                                 std::to_string(em) + 'x' + std::to_string(impl->emWidth) + '\n' +
                                 std::to_string(impl->codePage));
+    impl->advances = detail::advanceTable(impl->fontId);
     return std::unique_ptr<Font>(new Font(std::move(impl)));
 }
 
 GlyphCacheStats glyphCacheStats() { return detail::GlyphCache::shared().stats(); }
 void clearGlyphCache() { detail::GlyphCache::shared().clear(); }
+void clearAdvanceCache() { detail::clearAdvanceTables(); }
 
 } // namespace platform

@@ -124,8 +124,9 @@ public:
     // (or the code is no character of the code page): such a character is not drawn.
     [[nodiscard]] GlyphRef glyph(uint32_t code, GlyphFormat format,
                                  GlyphCaching caching = GlyphCaching::Use) const;
-    // The cell increment of one character; a character without a glyph measures as the
-    // font's default glyph.
+    // The cell increment of one character, the one its glyph has; a character without a
+    // glyph measures as the font's default glyph. Taken from the face's metrics and kept
+    // per face and size: measuring never rasterises.
     int32_t advance(uint32_t code) const;
     // GetTextExtentPoint32: the summed advances of the text (code-page bytes) and the cell
     // height. A lead byte at the end counts as one character.
@@ -157,5 +158,7 @@ struct GlyphCacheStats {
 };
 GlyphCacheStats glyphCacheStats();
 void clearGlyphCache();
+// Forgets the measured advances: fonts made from then on measure afresh.
+void clearAdvanceCache();
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <utility>
 
@@ -65,6 +67,26 @@ std::map<std::string, std::weak_ptr<LoadedFace>>& openFaces() {
     return *faces;
 }
 
+// The faces used last stay open when their fonts go: a text area rebuilds its font at every
+// change of size or weight, deleting the old font before it makes the new one, and opening
+// a CJK face again costs milliseconds (a bold face every <B>).
+constexpr size_t KeptFaces = 8;
+
+std::list<std::shared_ptr<LoadedFace>>& recentFaces() {
+    static auto* faces = new std::list<std::shared_ptr<LoadedFace>>; // as openFaces()
+    return *faces;
+}
+
+void keepRecent(const std::shared_ptr<LoadedFace>& face) {
+    auto& recent = recentFaces();
+    if (!recent.empty() && recent.front() == face)
+        return;
+    recent.remove(face);
+    recent.push_front(face);
+    if (recent.size() > KeptFaces)
+        recent.pop_back();
+}
+
 } // namespace
 
 LoadedFace::~LoadedFace() {
@@ -76,8 +98,10 @@ std::shared_ptr<LoadedFace> loadFace(const std::string& file, int index) {
     const std::string key = file + '\n' + std::to_string(index);
     auto& faces = openFaces();
     if (auto it = faces.find(key); it != faces.end()) {
-        if (auto face = it->second.lock())
+        if (auto face = it->second.lock()) {
+            keepRecent(face);
             return face;
+        }
     }
     FT_Library lib = library();
     FT_Face face = nullptr;
@@ -90,6 +114,7 @@ std::shared_ptr<LoadedFace> loadFace(const std::string& file, int index) {
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     auto loaded = std::make_shared<LoadedFace>(face, key);
     faces[key] = loaded;
+    keepRecent(loaded);
     return loaded;
 }
 
@@ -149,6 +174,13 @@ struct SizedFace::Rep {
     int32_t advanceOfLoaded(FT_Pos emboldenedBy) const {
         return roundFixed16(face->face()->glyph->linearHoriAdvance) + round26_6(emboldenedBy);
     }
+
+    // What FT_GlyphSlot_Embolden adds to an advance that is not 0 at this size: a 24th of
+    // the em, in 26.6 pixels.
+    FT_Pos emboldening() const {
+        FT_Face f = face->face();
+        return FT_MulFix(f->units_per_EM, size->metrics.y_scale) / 24;
+    }
 };
 
 SizedFace::SizedFace(std::unique_ptr<Rep> rep) : m_rep(std::move(rep)) {}
@@ -179,6 +211,22 @@ int32_t SizedFace::defaultAdvance() const {
     if (!m_rep->load(0, GlyphFormat::Gray17))
         return 0;
     return m_rep->advanceOfLoaded(0);
+}
+
+std::optional<int32_t> SizedFace::advance(char32_t c) const {
+    FT_Face f = m_rep->face->face();
+    const FT_UInt index = FT_Get_Char_Index(f, c);
+    if (index == 0 || FT_Activate_Size(m_rep->size) != 0)
+        return std::nullopt;
+    // Unhinted, the advance comes from the metrics tables (the fast path of FT_Get_Advance):
+    // the linearly scaled advance a loaded glyph reports as linearHoriAdvance.
+    FT_Fixed linear = 0;
+    if (FT_Get_Advance(f, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING, &linear) != 0)
+        return std::nullopt;
+    FT_Pos emboldenedBy = 0;
+    if (m_rep->synthesis.bold && linear != 0)
+        emboldenedBy = m_rep->emboldening();
+    return roundFixed16(linear) + round26_6(emboldenedBy);
 }
 
 GlyphRef SizedFace::render(char32_t c, GlyphFormat format) const {

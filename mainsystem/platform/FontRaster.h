@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform::detail {
@@ -45,6 +46,9 @@ public:
     bool hasChar(char32_t c) const;
     // The glyph of c; null when the face has none or FreeType fails on it.
     GlyphRef render(char32_t c, GlyphFormat format) const;
+    // The cell increment render gives c, from the face's metrics without loading an outline
+    // or rendering; nothing when the face has no such character or FreeType fails on it.
+    std::optional<int32_t> advance(char32_t c) const;
     // The advance of the face's default glyph (index 0).
     int32_t defaultAdvance() const;
 

@@ -64,4 +64,83 @@ GlyphCache& GlyphCache::shared() {
     return cache;
 }
 
+AdvanceTable::Page::Page() {
+    for (auto& a : advances)
+        a.store(Unknown, std::memory_order_relaxed);
+}
+
+AdvanceTable::~AdvanceTable() {
+    for (auto& page : m_pages)
+        delete page.load(std::memory_order_relaxed);
+}
+
+std::optional<int32_t> AdvanceTable::find(uint32_t code) const {
+    if (code > MaxCode)
+        return std::nullopt;
+    const Page* page = m_pages[code >> 8].load(std::memory_order_acquire);
+    if (!page)
+        return std::nullopt;
+    const int32_t a = page->advances[code & 0xFF].load(std::memory_order_relaxed);
+    if (a == Unknown)
+        return std::nullopt;
+    return a;
+}
+
+void AdvanceTable::insert(uint32_t code, int32_t advance) {
+    if (code > MaxCode || advance == Unknown)
+        return;
+    std::atomic<Page*>& slot = m_pages[code >> 8];
+    Page* page = slot.load(std::memory_order_acquire);
+    if (!page) {
+        auto* made = new Page;
+        // Another thread may have made the page meanwhile: its page stays.
+        if (slot.compare_exchange_strong(page, made, std::memory_order_acq_rel))
+            page = made;
+        else
+            delete made;
+    }
+    page->advances[code & 0xFF].store(advance, std::memory_order_relaxed);
+}
+
+namespace {
+
+struct AdvanceRegistry {
+    // Enough for every face and size a game uses; a script (or a fuzzer) that asks for
+    // ever new sizes makes the oldest tables go, from the registry, not from their fonts.
+    static constexpr size_t MaxTables = 64;
+    std::mutex mutex;
+    std::unordered_map<uint32_t, std::shared_ptr<AdvanceTable>> tables;
+    std::list<uint32_t> order; // first made first
+};
+
+AdvanceRegistry& advanceRegistry() {
+    static auto* registry = new AdvanceRegistry; // fonts may be released by static destructors
+    return *registry;
+}
+
+} // namespace
+
+std::shared_ptr<AdvanceTable> advanceTable(uint32_t fontId) {
+    AdvanceRegistry& r = advanceRegistry();
+    std::lock_guard lock(r.mutex);
+    auto [it, inserted] = r.tables.try_emplace(fontId);
+    if (!inserted)
+        return it->second;
+    std::shared_ptr<AdvanceTable> table = std::make_shared<AdvanceTable>();
+    it->second = table;
+    r.order.push_back(fontId);
+    if (r.order.size() > AdvanceRegistry::MaxTables) {
+        r.tables.erase(r.order.front());
+        r.order.pop_front();
+    }
+    return table;
+}
+
+void clearAdvanceTables() {
+    AdvanceRegistry& r = advanceRegistry();
+    std::lock_guard lock(r.mutex);
+    r.tables.clear();
+    r.order.clear();
+}
+
 } // namespace platform::detail

@@ -4,9 +4,12 @@
 // kept within a byte budget, least recently used first out. Internal to the font code.
 #include "platform/Font.h"
 
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -63,5 +66,35 @@ private:
     std::list<Entry> m_lru; // most recently used first
     std::unordered_map<GlyphKey, std::list<Entry>::iterator, GlyphKeyHash> m_index;
 };
+
+// The advances of one font identity by character code (codes up to 0xFFFF: a byte, or
+// lead * 256 + trail), kept apart from the glyphs: measuring text never rasterises, and
+// advances stay when the glyph cache lets the bitmaps of large sizes go. Pages of 256 codes
+// are made on first use. Lookups take no lock.
+class AdvanceTable {
+public:
+    static constexpr uint32_t MaxCode = 0xFFFF;
+
+    AdvanceTable() = default;
+    ~AdvanceTable();
+    AdvanceTable(const AdvanceTable&) = delete;
+    AdvanceTable& operator=(const AdvanceTable&) = delete;
+
+    std::optional<int32_t> find(uint32_t code) const;
+    void insert(uint32_t code, int32_t advance);
+
+private:
+    static constexpr int32_t Unknown = INT32_MIN;
+    struct Page {
+        Page();
+        std::atomic<int32_t> advances[256];
+    };
+    std::atomic<Page*> m_pages[256] = {};
+};
+
+// The advance table of a font identity, shared by every font of that identity made while
+// the registry keeps it (the 64 identities made last).
+std::shared_ptr<AdvanceTable> advanceTable(uint32_t fontId);
+void clearAdvanceTables();
 
 } // namespace platform::detail

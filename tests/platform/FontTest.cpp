@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <numeric>
 #include <thread>
 
 using namespace platform;
@@ -326,20 +327,81 @@ TEST(Font, FontsAndGlyphsWorkFromSeveralThreads) {
         expected.push_back(reference->glyph(charCode(text, pos, 936), GlyphFormat::Gray17,
                                             GlyphCaching::Bypass));
     clearGlyphCache();
+    clearAdvanceCache();
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             auto font = makeFont("宋体", 134, -20);
             for (int round = 0; round < 3; ++round)
-                for (size_t i = 0; i < expected.size(); ++i)
-                    if (!sameGlyph(font->glyph(charCode(text, i * 2, 936), GlyphFormat::Gray17),
-                                   expected[i]))
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const uint32_t code = charCode(text, i * 2, 936);
+                    if (!sameGlyph(font->glyph(code, GlyphFormat::Gray17), expected[i]) ||
+                        font->advance(code) != expected[i]->metrics().cellIncX)
                         ++mismatches[t];
+                }
         });
     }
     for (auto& th : threads)
         th.join();
     for (int m : mismatches)
         EXPECT_EQ(m, 0);
+}
+
+TEST(Font, MeasuredAdvancesAreTheDrawnAdvancesWithoutRendering) {
+    struct Case {
+        const char* face;
+        int charset;
+        int height;
+        int width = 0;
+        int weight = 400;
+        bool italic = false;
+    };
+    // CFF and TrueType faces, real and synthesised bold, slant, a squeezed width, a Latin
+    // face whose CJK characters come from its fallbacks; odd sizes where rounding shows.
+    const Case cases[] = {
+        {"宋体", 134, -24},          {"宋体", 134, -13},
+        {"宋体", 134, -37, 0, 700},  {"ＭＳ Ｐゴシック", 128, -24},
+        {"ＭＳ Ｐゴシック", 128, -17, 0, 700}, {"ＭＳ ゴシック", 128, -31, 0, 700, true},
+        {"ＭＳ ゴシック", 128, -10}, {"ＭＳ Ｐゴシック", 128, -24, 7},
+        {"DejaVu Sans", 134, -19},   {"DejaVu Sans", 134, -96, 0, 700},
+    };
+    const char* text = "中文漢字あアッ「」（。、Ａａ１ WMilj@.,1　";
+    clearAdvanceCache();
+    for (const Case& c : cases) {
+        LogicalFont lf;
+        lf.height = c.height;
+        lf.width = c.width;
+        lf.weight = c.weight;
+        lf.italic = c.italic ? 1 : 0;
+        lf.charSet = static_cast<uint8_t>(c.charset);
+        lf.face = fromUtf8(c.face, ansiCodePage());
+        auto font = createFont(lf);
+        ASSERT_TRUE(font) << c.face;
+        const std::string bytes = fromUtf8(text, font->codePage());
+        std::vector<uint32_t> codes;
+        for (size_t pos = 0; pos < bytes.size(); pos += charLength(bytes, pos, font->codePage()))
+            codes.push_back(charCode(bytes, pos, font->codePage()));
+
+        // Measuring first, with nothing cached: no glyph is rasterised for it.
+        clearGlyphCache();
+        std::vector<int32_t> measured;
+        for (uint32_t code : codes)
+            measured.push_back(font->advance(code));
+        EXPECT_EQ(font->extent(bytes).cx,
+                  std::accumulate(measured.begin(), measured.end(), int32_t{0}));
+        const GlyphCacheStats stats = glyphCacheStats();
+        EXPECT_EQ(stats.misses, 0u) << c.face << " " << c.height;
+        EXPECT_EQ(stats.entries, 0u) << c.face << " " << c.height;
+
+        for (size_t i = 0; i < codes.size(); ++i) {
+            for (GlyphFormat format : {GlyphFormat::Gray17, GlyphFormat::Mono}) {
+                GlyphRef g = font->glyph(codes[i], format, GlyphCaching::Bypass);
+                ASSERT_TRUE(g) << c.face << " " << std::hex << codes[i];
+                EXPECT_EQ(measured[i], g->metrics().cellIncX)
+                    << c.face << " " << std::dec << c.height << " weight " << c.weight
+                    << " code " << std::hex << codes[i];
+            }
+        }
+    }
 }

@@ -1,8 +1,11 @@
 #include "text/FontRecord.h"
 
 #include "platform/CodePage.h"
+#include "platform/Font.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace text {
 
@@ -14,7 +17,7 @@ FontRecord::FontRecord() {
     logical.clipPrecision = 1;
     logical.quality = 3;
     logical.pitchAndFamily = 0x34;
-    setFace(platform::fromUtf8("ＭＳ Ｐゴシック"));
+    setFace(platform::fromUtf8(DefaultFaceUtf8));
 }
 
 FontRecord::~FontRecord() { VnDeleteFont(m_handle); }
@@ -38,9 +41,45 @@ std::string_view FontRecord::face() const {
 
 const platform::Font* FontRecord::font() const { return vnPlatformFont(m_handle); }
 
-void createFont(FontRecord& record) {
+namespace {
+
+// DEFAULT_CHARSET: the character set of the ANSI code page, the one engine text is in.
+constexpr uint8_t DefaultCharset = 1;
+
+// The default font for a record whose own font could not be made: the engine's face, then
+// whatever face the family bits name.
+VnFontHandle defaultFontFor(const VnLogFont& record) {
+    platform::LogicalFont font;
+    font.height = record.height;
+    font.width = record.width;
+    font.escapement = record.escapement;
+    font.orientation = record.orientation;
+    font.weight = record.weight;
+    font.italic = record.italic;
+    font.underline = record.underline;
+    font.strikeOut = record.strikeOut;
+    font.charSet = DefaultCharset;
+    font.outPrecision = record.outPrecision;
+    font.clipPrecision = record.clipPrecision;
+    font.quality = record.quality;
+    font.pitchAndFamily = record.pitchAndFamily;
+    for (const std::string& face : {platform::fromUtf8(DefaultFaceUtf8), std::string()}) {
+        font.face = face;
+        if (std::unique_ptr<platform::Font> made = platform::createFont(font))
+            return reinterpret_cast<VnFontHandle>(made.release());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void createFont(FontRecord& record, FontCreator create) {
     VnDeleteFont(record.m_handle);
-    record.m_handle = CreateFontIndirect(&record.logical);
+    record.m_handle = create(&record.logical);
+    if (!vnPlatformFont(record.m_handle)) {
+        VnDeleteFont(record.m_handle);
+        record.m_handle = defaultFontFor(record.logical);
+    }
 }
 
 } // namespace text

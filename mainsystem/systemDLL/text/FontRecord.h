@@ -13,6 +13,13 @@ class Font;
 
 namespace text {
 
+// The engine's own face: every font record starts with it, and a font that cannot be made
+// falls back to it.
+inline constexpr std::string_view DefaultFaceUtf8 = "ＭＳ Ｐゴシック";
+
+// How a record's handle is made: fontshim's CreateFontIndirect (tests put in others).
+using FontCreator = VnFontHandle (*)(const VnLogFont*);
+
 class FontRecord {
 public:
     // The defaults of every engine font: height 21, weight 400, Shift-JIS, output precision
@@ -32,13 +39,17 @@ public:
     const platform::Font* font() const;
     VnFontHandle handle() const { return m_handle; }
 
-    // Deletes any old handle and makes a new one from the logical font.
-    friend void createFont(FontRecord& record);
+    // Deletes any old handle and makes a new one from the logical font. When no font can
+    // be made from it, the handle is the default font: the same height, weight and slant in
+    // the engine's face and the code page's character set, made by the platform directly
+    // (what fontshim substitutes is what failed), so that text never goes blank with zero
+    // advances. A null handle is left only when no face at all can be loaded.
+    friend void createFont(FontRecord& record, FontCreator create);
 
 private:
     VnFontHandle m_handle = nullptr;
 };
 
-void createFont(FontRecord& record);
+void createFont(FontRecord& record, FontCreator create = &CreateFontIndirect);
 
 } // namespace text

@@ -109,7 +109,7 @@ void MessageWindow::selectBox(int k) {
     m_current = k;
 }
 
-void MessageWindow::arrive(std::string_view entry) {
+void MessageWindow::arrive(std::string_view entry, std::string_view following) {
     m_host.recordText(ScanString(entry));
     if (m_host.skippingWithoutDrawing())
         return;
@@ -120,7 +120,7 @@ void MessageWindow::arrive(std::string_view entry) {
         m_host.showFacesOf(m_current);
         b.show(Reveal::Wipe);
     }
-    b.text().addText(entry, Waiting::ForPlayer);
+    b.text().addText(entry, Waiting::ForPlayer, following);
 }
 
 bool MessageWindow::hideVisibleBoxes(int except, Reveal reveal) {

@@ -77,8 +77,9 @@ public:
 
     // A text piece or inline tag from the interpreter: recorded in the backlog, then,
     // unless skipping without drawing, laid out in the current box, which is shown first
-    // (with its face) when hidden.
-    void arrive(std::string_view entry);
+    // (with its face) when hidden. `following` is the script's text after the entry, only
+    // measured by the line-breaking look-ahead (TextArea::addText).
+    void arrive(std::string_view entry, std::string_view following = {});
 
     // The boxes as the scene and the player change them: visible boxes other than `except`
     // hidden (answers whether any was), every box hidden and cleared (CLEAR), one shown.

@@ -41,27 +41,36 @@ std::string_view tagName(std::string_view tagText) {
 } // namespace
 
 // A text being laid out: a piece with its markup, or a variable's value (plain characters).
+// Only text[0, end) is laid out; what lies beyond is the text that follows the piece in the
+// script, there for the line-breaking look-ahead to measure.
 struct TextArea::Source {
     std::string_view text;
     bool markup = true;
+    size_t end = text.size();
+
+    std::string_view laidOut() const { return text.substr(0, end); }
+    // A character never spans the end of the piece.
+    std::string_view scopeOf(size_t p) const { return p < end ? laidOut() : text; }
 
     // The start of the character at or after p, stepping over tags of a marked-up text;
     // npos at a line break or the end.
     size_t characterAt(size_t p) const {
         while (p < text.size()) {
             if (markup && text[p] == '<') {
-                p = tagEnd(text, p);
+                p = tagEnd(scopeOf(p), p);
                 continue;
             }
             return isLineBreak(text[p]) ? npos : p;
         }
         return npos;
     }
-    size_t after(size_t p) const { return p + platform::charLength(text, p); }
+    size_t after(size_t p) const { return p + platform::charLength(scopeOf(p), p); }
     std::string_view character(size_t p) const {
-        return text.substr(p, platform::charLength(text, p));
+        return text.substr(p, platform::charLength(scopeOf(p), p));
     }
-    uint32_t code(size_t p) const { return platform::charCode(text, p, platform::ansiCodePage()); }
+    uint32_t code(size_t p) const {
+        return platform::charCode(scopeOf(p), p, platform::ansiCodePage());
+    }
 };
 
 TextArea::TextArea(MessageHost& host) : m_host(host) {}
@@ -123,22 +132,23 @@ void TextArea::resetPen() {
     m_font.setColour(White);
 }
 
-AddResult TextArea::addText(std::string_view piece, Waiting waiting) {
+AddResult TextArea::addText(std::string_view piece, Waiting waiting, std::string_view following) {
     // The piece may be this area's own page text, which a page end clears.
-    const ScanString text(piece);
+    ScanString text(piece);
+    text.append(following);
     m_waiting = waiting;
     m_full = false;
     if (m_newPagePending)
         clearPage();
-    m_pageText.append(text.view());
-    m_piece = text.view();
+    m_piece = text.view().substr(0, piece.size());
+    m_pageText.append(m_piece);
     m_resume = 0;
     struct PieceScope {
         TextArea& area;
         ~PieceScope() { area.m_piece = {}; }
     } scope{*this};
 
-    Source source{text.view(), true};
+    Source source{text.view(), true, piece.size()};
     layoutText(source);
     if (m_unpresented && waiting == Waiting::ForPlayer)
         m_host.presentDirect();
@@ -147,7 +157,7 @@ AddResult TextArea::addText(std::string_view piece, Waiting waiting) {
 }
 
 TextArea::Step TextArea::layoutText(Source& source) {
-    const std::string_view text = source.text;
+    const std::string_view text = source.laidOut();
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (isLineBreak(c)) {
@@ -249,8 +259,7 @@ bool TextArea::breakBefore(const Source& source, size_t at, uint32_t code, int32
 void TextArea::keepSpanTogether(const Source& source, size_t at, int32_t h) {
     // The base of a ruby or link up to the next tag stays on one line when it can.
     int32_t width = 0;
-    for (size_t p = at; p < source.text.size() && source.text[p] != '<' &&
-                        !isLineBreak(source.text[p]);
+    for (size_t p = at; p < source.end && source.text[p] != '<' && !isLineBreak(source.text[p]);
          p = source.after(p))
         width += widthOf(source.character(p));
     if (m_x == 0 || m_x + width < m_width)

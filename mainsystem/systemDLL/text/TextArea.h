@@ -87,8 +87,13 @@ public:
 
     // Lays a piece of script text out from the pen: characters, line breaks, {variable}
     // text and the inline tags. Without waiting, page ends only start a new line and a
-    // page that would overflow stops the piece (Full).
-    AddResult addText(std::string_view piece, Waiting waiting = Waiting::ForPlayer);
+    // page that would overflow stops the piece (Full). `following` is the text the script
+    // has after the piece (text and inline tags arriving as later pieces): it is never laid
+    // out, only measured, so that a character the line-breaking rules keep with its
+    // neighbours (「 with the character after it, a character with the 。 after it, a word)
+    // sees them across the piece's end.
+    AddResult addText(std::string_view piece, Waiting waiting = Waiting::ForPlayer,
+                      std::string_view following = {});
 
     // Removes the links, forgets the page text, clears the picture, puts the pen at the top
     // and restores progressive display.

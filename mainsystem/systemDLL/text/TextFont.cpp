@@ -23,7 +23,7 @@ std::optional<uint32_t> colourFromText(std::string_view text) {
     return value;
 }
 
-TextFont::TextFont() : m_configuredFace(platform::fromUtf8("ＭＳ Ｐゴシック")) {
+TextFont::TextFont() : m_configuredFace(platform::fromUtf8(DefaultFaceUtf8)) {
     m_ruby.logical.height = -RubyHeight;
     setFace(m_configuredFace);
     setSize(m_configuredSize);

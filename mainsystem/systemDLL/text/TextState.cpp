@@ -28,6 +28,34 @@ constexpr int32_t LeftClick = 1;
 constexpr int32_t EnterKey = 13;
 constexpr int32_t SpaceKey = 32;
 
+// Message text and the inline tags inside it: the entries the script cuts one message into.
+bool inMessage(uint32_t code) {
+    return code == script::tag::Text || code == script::tag::K ||
+           (code >= script::tag::Font && code <= script::tag::TermEnd);
+}
+
+// The script's message text after the entry being executed, for the line-breaking
+// look-ahead: the text runs and inline tags that follow, up to the end of the line, a page
+// end or any other tag. The look-ahead reaches a few characters, a word at most; the bound
+// keeps a long run of text from being copied at every piece.
+constexpr size_t LookAheadBytes = 256;
+
+ScanString followingText(runtime::ScriptReader& reader) {
+    return reader.withScript([](const script::LoadedScript& s) {
+        ScanString out;
+        const std::vector<script::TagEntry>& entries = s.entries();
+        for (size_t i = s.position(); i < entries.size() && out.size() < LookAheadBytes; ++i) {
+            const script::TagEntry& e = entries[i];
+            if (!inMessage(e.code))
+                break;
+            out.append(e.text.view());
+            if (e.code == script::tag::Text && e.text.findAnyOf("\r\n") != ScanString::npos)
+                break;
+        }
+        return out;
+    });
+}
+
 } // namespace
 
 GameMessageHost::GameMessageHost(OCGame& game) : m_game(game) {}
@@ -198,9 +226,11 @@ void attachText(OCGame& game) {
     rs.seams.scene.loadSkipIndicator = [&w] { w.loadSkipIndicator(); };
     rs.seams.scene.hideSkipIndicator = [&w] { w.hideSkipIndicator(); };
 
-    // The message text and every inline tag go to the current box as the script has them.
-    const runtime::TagHandler arrive = [&w](OCGame&, const ScanString& entryText) {
-        w.arrive(entryText.view());
+    // The message text and every inline tag go to the current box as the script has them,
+    // with the text after them for the look-ahead of the line breaking.
+    const runtime::TagHandler arrive = [&w, &rs](OCGame&, const ScanString& entryText) {
+        const ScanString following = followingText(rs.reader);
+        w.arrive(entryText.view(), following.view());
     };
     rs.dispatch.set(script::tag::K, arrive);
     for (uint16_t code = script::tag::Font; code <= script::tag::TermEnd; ++code)

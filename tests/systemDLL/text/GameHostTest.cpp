@@ -9,6 +9,7 @@
 #include "runtime/Attach.h"
 #include "runtime/RuntimeState.h"
 #include "script/TagTable.h"
+#include "text/CharSet.h"
 #include "text/TextState.h"
 
 #include <fstream>
@@ -24,7 +25,8 @@ protected:
         std::ofstream(folder() / "TEXTBOX.INI", std::ios::binary)
             << "[BOX0]\r\nBoxLeft=20\r\nBoxtop=400\r\nBoxWidth=760\r\nBoxHeight=180\r\n"
                "MarginLeft=30\r\nMarginTop=10\r\nMarginRight=40\r\nMarginBottom=20\r\n"
-               "[BOX1]\r\nBoxLeft=20\r\nBoxtop=20\r\nBoxWidth=400\r\nBoxHeight=100\r\n";
+               "[BOX1]\r\nBoxLeft=20\r\nBoxtop=20\r\nBoxWidth=400\r\nBoxHeight=100\r\n"
+               "[BOX2]\r\nBoxLeft=0\r\nBoxtop=0\r\nBoxWidth=230\r\nBoxHeight=400\r\n";
         game.createEvents();
         runtime::attachRuntime(game);
         graphics::attachGraphics(game);
@@ -61,6 +63,36 @@ TEST_F(GameHost, TextAndInlineTagsReachTheCurrentBoxThroughTheDispatchTable) {
     game.hooks.text.clearMessageBoxes();
     EXPECT_FALSE(box.visible());
     EXPECT_TRUE(box.text().placed().empty());
+}
+
+TEST_F(GameHost, LineBreakingLooksAcrossTheEntriesOfOneMessage) {
+    // The script cuts each message at its inline tags; a box 230 px wide takes nine
+    // characters of 24 px, the tenth would reach the edge.
+    struct Case {
+        const char* script;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"一二三四五六七八「<B>九</B>」", {"一二三四五六七八", "「九」"}},
+        {"一二三四五六七八九<I>。</I>", {"一二三四五六七八", "九。"}},
+        {"一二三四五六七八「<WAIT time=\"1\">九", {"一二三四五六七八「", "九"}},
+    };
+    runtime::ScriptReader& reader = runtime::runtimeState(game).reader;
+    for (const Case& c : cases) {
+        window().selectBox(2);
+        text::TextArea& area = window().box(2).text();
+        area.clearPage();
+        area.setNoStart(text::builtInNoStart());
+        area.setNoEnd(text::builtInNoEnd());
+        reader.withScript([&](script::LoadedScript& s) { s.setText("t.txt", cp(c.script)); });
+        script::TagEntry entry;
+        while (reader.nextEntry(entry)) {
+            if (entry.code != script::tag::Wait)
+                runtime::runtimeState(game).dispatch.dispatch(game, static_cast<uint16_t>(entry.code),
+                                                              entry.text);
+        }
+        EXPECT_EQ(lines(area), c.lines) << c.script;
+    }
 }
 
 TEST_F(GameHost, TheSceneHidesOtherBoxesAndShowsTheBoxOfAFace) {

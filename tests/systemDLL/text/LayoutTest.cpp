@@ -44,6 +44,7 @@ TEST_F(Layout, LineBreakingRules) {
         int32_t width;
         const char* text;
         std::vector<std::string> lines;
+        const char* following = ""; // the script's text after the piece, measured only
     };
     const Case cases[] = {
         // 230 px take nine characters (0 .. 192): the tenth would reach the edge.
@@ -63,11 +64,22 @@ TEST_F(Layout, LineBreakingRules) {
         {"a word without a space before it is cut", 230, "一二三四五六七八abcdef",
          {"一二三四五六七八ab", "cdef"}},
         {"a line break starts a new line", 230, "一二\r三\n四", {"一二", "三", "四"}},
+        // The script cuts a message at every inline tag: the rules look across the cut.
+        {"「 ending a piece moves down with the character after the tags that follow", 230,
+         "一二三四五六七八「", {"一二三四五六七八", "「"}, "<B>九</B>」"},
+        {"a character moves down with a 。 after the piece", 230, "一二三四五六七八九",
+         {"一二三四五六七八", "九"}, "<I>。</I>"},
+        {"a word after a space runs on into the text after the piece", 230,
+         "一二三四五六七八 a", {"一二三四五六七八 ", "a"}, "<B>bcdef"},
+        {"the look-ahead stops at a line break", 230, "一二三四五六七八「",
+         {"一二三四五六七八「"}, "\r九"},
     };
     for (const Case& c : cases) {
         TextArea& a = area(c.width, 400);
-        EXPECT_EQ(a.addText(cp(c.text)), AddResult::Done) << c.name;
+        EXPECT_EQ(a.addText(cp(c.text), Waiting::ForPlayer, cp(c.following)), AddResult::Done)
+            << c.name;
         EXPECT_EQ(lines(a), c.lines) << c.name;
+        EXPECT_EQ(a.pageText(), cp(c.text)) << c.name; // the text after it is not the page's
         EXPECT_EQ(host.count("wait"), 0) << c.name;
     }
 }

@@ -2,6 +2,7 @@
 #include "TextTestSupport.h"
 
 #include "platform/Font.h"
+#include "text/GlyphDraw.h"
 #include "text/TextFont.h"
 
 using namespace texttest;
@@ -66,6 +67,34 @@ TEST_F(TextFontState, ManyChangesBetweenTwoCharactersCostOneCreation) {
     font.select();
     EXPECT_TRUE(font.bold());
     EXPECT_EQ(font.mainFont()->logical().weight, 700);
+}
+
+TEST_F(TextFontState, AFontThatCannotBeMadeFallsBackToTheDefaultFace) {
+    text::FontRecord record;
+    record.logical.height = -30;
+    record.logical.weight = 700;
+    text::createFont(record, [](const VnLogFont*) -> VnFontHandle { return nullptr; });
+    const platform::Font* font = record.font();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->family(), platform::resolvedFamily(text::DefaultFaceUtf8, 1));
+    EXPECT_EQ(font->metrics().emHeight, 30);
+    EXPECT_EQ(font->logical().weight, 700);
+    EXPECT_EQ(font->codePage(), platform::ansiCodePage());
+
+    // Its text is drawn and moves the pen on.
+    graphics::MaskedPicture picture;
+    ASSERT_TRUE(picture.create(64, 64, 24));
+    picture.mask().create(64, 64, 8);
+    const text::DrawnChar drawn =
+        text::drawChar(picture, *font, 0, 0, codes("字")[0], text::White, text::Antialias::On);
+    EXPECT_EQ(drawn.advance, font->advance(codes("字")[0]));
+    EXPECT_GT(drawn.advance, 20);
+    EXPECT_FALSE(drawn.dirty.empty());
+
+    // A font that can be made is the creator's.
+    text::createFont(record);
+    ASSERT_NE(record.font(), nullptr);
+    EXPECT_EQ(record.font()->family(), platform::resolvedFamily("宋体", 134));
 }
 
 TEST_F(TextFontState, NothingConfiguredKeepsTheDefaults) {
