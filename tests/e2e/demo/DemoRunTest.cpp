@@ -105,32 +105,31 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     ASSERT_EQ(first.size(), QSize(800, 600));
     ASSERT_EQ(middle.size(), QSize(800, 600));
     ASSERT_EQ(last.size(), QSize(800, 600));
-    int mixed = 0;
-    int alike = 0;
+    int mixed = 0, alike = 0, wrong = 0;
+    std::string firstWrong;
     for (int y = 0; y < 420; y += 4) {
         for (int x = 0; x < 800; x += 4) {
             const QColor o = at(first, x, y), n = at(last, x, y), m = at(middle, x, y);
             const int channels[3][3] = {{o.red(), n.red(), m.red()},
                                         {o.green(), n.green(), m.green()},
                                         {o.blue(), n.blue(), m.blue()}};
-            bool differs = false;
+            bool differs = false, ok = true;
             for (const auto& [from, to, mid] : channels) {
-                if (std::abs(to - from) < 64)
-                    continue;
-                differs = true;
-                EXPECT_GT(mid, std::min(from, to)) << x << ", " << y << ": " << describe(m);
-                EXPECT_LT(mid, std::max(from, to)) << x << ", " << y << ": " << describe(m);
-            }
-            mixed += differs ? 1 : 0;
-            if (o == n) {
-                ++alike;
-                for (const auto& [from, to, mid] : channels) {
-                    EXPECT_LE(mid, from) << x << ", " << y << ": " << describe(m);
-                    EXPECT_GE(mid, from - 13) << x << ", " << y << ": " << describe(m);
+                if (o == n)
+                    ok = ok && mid <= from && mid >= from - 13;
+                else if (std::abs(to - from) >= 64) {
+                    differs = true;
+                    ok = ok && mid > std::min(from, to) && mid < std::max(from, to);
                 }
             }
+            mixed += differs ? 1 : 0;
+            alike += o == n ? 1 : 0;
+            if (!ok && wrong++ == 0)
+                firstWrong = std::to_string(x) + ", " + std::to_string(y) + ": " + describe(o) + " -> " + describe(m) +
+                             " -> " + describe(n);
         }
     }
+    EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
     // 阿澄 stands at the right: a good part of the screen changes, the rest does not.
     EXPECT_GT(mixed, 500);
     EXPECT_GT(alike, 5000);
