@@ -126,25 +126,27 @@ inline std::vector<std::string> fields(const std::string& line) {
     }
 }
 
-// A trace line "transition<TAB>EFFECT<TAB>STEPS<TAB>DROPPED<TAB>MS".
+// A trace line "transition<TAB>EFFECT<TAB>STEPS<TAB>DROPPED<TAB>MS<TAB>LAST".
 struct Transition {
     bool valid = false;
     std::string effect;
     int steps = 0;
     int dropped = 0;
     int ms = 0;
+    bool lastDrawn = false;
 };
 
 inline Transition parseTransition(const std::string& line) {
     const std::vector<std::string> f = fields(line);
     Transition t;
-    if (f.size() != 5 || f[0] != "transition")
+    if (f.size() != 6 || f[0] != "transition" || (f[5] != "0" && f[5] != "1"))
         return t;
     try {
         t.effect = f[1];
         t.steps = std::stoi(f[2]);
         t.dropped = std::stoi(f[3]);
         t.ms = std::stoi(f[4]);
+        t.lastDrawn = f[5] == "1";
         t.valid = true;
     } catch (const std::exception&) {
         t.valid = false;
@@ -152,14 +154,16 @@ inline Transition parseTransition(const std::string& line) {
     return t;
 }
 
-// The trace without what varies between runs: of a transition line, only the effect and
-// the number of its steps, rendered and dropped together (how many of them made it depends
-// on the machine's load; how many there are does not).
+// The trace without what varies between runs. Of a transition line that is the effect,
+// its steps folded to rendered + dropped (how many made it depends on the machine's load,
+// how many were planned does not) and whether its last step was drawn; so a transition
+// cut short or ending on a dropped step still differs.
 inline std::vector<std::string> withoutTimes(const std::vector<std::string>& trace) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
         const Transition t = parseTransition(line);
-        out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps"
+        out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps" +
+                                    (t.lastDrawn ? "\tlast drawn" : "")
                               : line);
     }
     return out;

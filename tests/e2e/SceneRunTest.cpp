@@ -75,12 +75,11 @@ TEST(SceneRun, WipesShowBackgroundsCharactersAndGlass) {
     }
     const e2e::InProcessRun run = e2e::runHeadlessInProcess(
         s,
-        // The first click comes once the engine has started, so that each sleep begins
-        // with its WIPE: the transitions are waits for the player too, and a screenshot
-        // must not land in one.
-        "click\nsleep 2500\nscreenshot one.png\nclick\n"
-        "sleep 4500\nscreenshot two.png\nclick\n"
-        "sleep 1500\nscreenshot three.png\nquit\n",
+        // A transition is no wait for the player: each screenshot is taken at the click
+        // wait after its WIPE, however long the WIPE took.
+        "click\nscreenshot one.png\nclick\n"
+        "screenshot two.png\nclick\n"
+        "screenshot three.png\nquit\n",
         attachScene);
     EXPECT_EQ(run.status, 0) << run.message;
 

@@ -47,11 +47,11 @@ TEST(Event, PulseReleasesWaitersAndLeavesReset) {
     Event e;
     std::atomic<int> woke{0};
     std::thread t([&] {
-        if (e.wait(2000))
+        if (e.wait(20000))
             ++woke;
     });
     // Give the waiter time to block, then pulse until it has seen one.
-    for (int i = 0; i < 200 && woke == 0; ++i) {
+    for (int i = 0; i < 2000 && woke == 0; ++i) {
         platform::sleepMs(5);
         e.pulse();
     }

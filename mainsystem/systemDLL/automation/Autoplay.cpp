@@ -8,6 +8,7 @@
 #include "platform/WindowThread.h"
 
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,10 @@ bool parseAutoplay(std::string_view text, std::string_view baseFolder, std::vect
         }
         Act act;
         act.line = lineNumber;
+        auto besideActs = [&](const std::string& name) {
+            const std::filesystem::path p(name);
+            return p.is_absolute() ? name : (std::filesystem::path(baseFolder) / p).string();
+        };
         act.text = trimmed(line);
         const std::string verb = lower(t[0]);
         auto bad = [&](const char* why) {
@@ -174,8 +179,22 @@ bool parseAutoplay(std::string_view text, std::string_view baseFolder, std::vect
             const std::string rest = trimmed(line.substr(line.find(t[0]) + t[0].size()));
             if (rest.empty())
                 return bad("takes a file name");
-            std::filesystem::path p(rest);
-            act.path = p.is_absolute() ? rest : (std::filesystem::path(baseFolder) / p).string();
+            act.path = besideActs(rest);
+        } else if (verb == "capture") {
+            act.kind = ActKind::Capture;
+            if (t.size() < 4)
+                return bad("takes KIND STEP PATH");
+            const std::optional<CaptureKind> kind = captureKindNamed(lower(t[1]));
+            if (!kind)
+                return bad(("KIND is one of: " + captureKindNames()).c_str());
+            int64_t step = 0;
+            if (!integer(t[2], step) || step < 0 || step > INT32_MAX)
+                return bad("STEP is a step number from 0");
+            act.captureKind = *kind;
+            act.captureStep = static_cast<int32_t>(step);
+            // The path is the rest of the line after the step.
+            const size_t stepAt = line.find(t[2], line.find(t[1]) + t[1].size());
+            act.path = besideActs(trimmed(line.substr(stepAt + t[2].size())));
         } else if (verb == "sleep") {
             act.kind = ActKind::Sleep;
             int64_t ms = 0;
@@ -275,6 +294,49 @@ void AutoplayDriver::stop() {
     m_app.game().playerWaits.cancel();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+namespace {
+
+void arm(const Act& act) {
+    ArmedCapture c;
+    c.kind = act.captureKind;
+    c.step = act.captureStep;
+    c.path = act.path;
+    c.where = "autoplay line " + std::to_string(act.line) + ": " + act.text;
+    armCapture(std::move(c));
+}
+
+} // namespace
+
+RunCaptures::RunCaptures(OCGameApplication& app) {
+    takeAllCaptures(); // what an earlier run of this process left armed is not this run's
+    setCaptureFailureHandler([&app](const std::string& message) {
+        noteRunFailure(message);
+        noteEndReason("autoplay");
+        app.postShutdown();
+    });
+}
+
+RunCaptures::~RunCaptures() {
+    setCaptureFailureHandler({});
+    // A capture the game never came to is a failed run: its screen was not checked.
+    for (const ArmedCapture& c : takeAllCaptures())
+        noteRunFailure(c.where + ": still armed when the run ended (no " + std::string(captureKindName(c.kind)) +
+                       " came after it)");
+}
+
+void takeLeadingActs(std::vector<Act>& acts, AnswerQueue& answers) {
+    size_t taken = 0;
+    for (; taken < acts.size(); ++taken) {
+        if (acts[taken].kind == ActKind::Answer)
+            answers.push(acts[taken].answer);
+        else if (acts[taken].kind == ActKind::Capture)
+            arm(acts[taken]);
+        else
+            break;
+    }
+    acts.erase(acts.begin(), acts.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 void AutoplayDriver::fail(const std::string& message) {
@@ -400,6 +462,7 @@ void AutoplayDriver::deliver(const Act& act) {
                 app.onClose();
                 break;
             case ActKind::Answer:
+            case ActKind::Capture:
             case ActKind::Sleep:
                 break;
             }
@@ -422,6 +485,12 @@ void AutoplayDriver::run() {
         }
         if (act.kind == ActKind::Sleep) {
             sleepFor(act.ms);
+            continue;
+        }
+        if (act.kind == ActKind::Capture) {
+            // Armed at once and kept out of the trace: where it falls among the game's
+            // reports would depend on the scheduler.
+            arm(act);
             continue;
         }
         if (!waitForPlayer(kActTimeoutMs)) {

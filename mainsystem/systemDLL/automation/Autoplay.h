@@ -4,9 +4,12 @@
 //
 // One act a line, "#" starts a comment:
 //   click [X Y]  rclick [X Y]  move X Y  key NAME  wheel toward|away  menu ID
-//   answer yes|no|cancel|ok|retry|abort|ignore  screenshot PATH  sleep MS  quit
-// Every act except answer and sleep first waits (at most 10 s) until the script thread
-// waits for the player with nothing pending, then acts.
+//   answer yes|no|cancel|ok|retry|abort|ignore  screenshot PATH  capture KIND STEP PATH
+//   sleep MS  quit
+// Every act except answer, capture and sleep first waits (at most 10 s) until the script
+// thread waits for the player with nothing pending, then acts. capture arms at once
+// (automation/Capture.h): the next effect of KIND writes its step STEP to PATH.
+#include "automation/Capture.h"
 #include "platform/MessageBox.h"
 
 #include <atomic>
@@ -24,7 +27,7 @@ class OCGameApplication;
 
 namespace frame {
 
-enum class ActKind { Click, RightClick, Move, Key, Wheel, Menu, Answer, Screenshot, Sleep, Quit };
+enum class ActKind { Click, RightClick, Move, Key, Wheel, Menu, Answer, Screenshot, Capture, Sleep, Quit };
 
 struct Act {
     ActKind kind = ActKind::Click;
@@ -38,7 +41,9 @@ struct Act {
     int32_t wheelDelta = 0;
     uint16_t command = 0;
     platform::Answer answer = platform::Answer::None;
-    std::string path; // screenshot; relative names are taken from the autoplay file's folder
+    std::string path; // screenshot, capture; relative names are taken from the autoplay file's folder
+    CaptureKind captureKind = CaptureKind::Transition;
+    int32_t captureStep = 0;
     uint32_t ms = 0;
 };
 
@@ -68,6 +73,21 @@ platform::MessageBoxHandler automationBoxHandler(AnswerQueue& answers, bool head
                                                  platform::MessageBoxHandler fallback);
 // Reports every box and its answer as "box<TAB>TEXT<TAB>ANSWER".
 platform::MessageBoxHandler reportingBoxHandler(platform::MessageBoxHandler inner);
+
+// The captures of one run: what an earlier run left armed is dropped, a capture the game
+// cannot serve ends the run as a failed act does, and one still armed when this ends
+// (with the run) fails it.
+class RunCaptures {
+public:
+    explicit RunCaptures(OCGameApplication& app);
+    ~RunCaptures();
+    RunCaptures(const RunCaptures&) = delete;
+    RunCaptures& operator=(const RunCaptures&) = delete;
+};
+
+// Takes the acts before the first one that waits for the player, before the game starts:
+// answers are queued for the boxes of start-up, captures armed for its first effects.
+void takeLeadingActs(std::vector<Act>& acts, AnswerQueue& answers);
 
 class AutoplayDriver {
 public:

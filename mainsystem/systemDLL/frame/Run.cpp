@@ -72,11 +72,9 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
                 noteRunFailure("cannot write the screenshot " + path);
         });
     }
-    // Answers that come before the first act are there for the boxes of start-up too.
-    while (!acts.empty() && acts.front().kind == ActKind::Answer) {
-        answers.push(acts.front().answer);
-        acts.erase(acts.begin());
-    }
+    // Answers and captures before the first act are there for start-up too.
+    RunCaptures captures(app);
+    takeLeadingActs(acts, answers);
     bool started = false;
     try {
         started = app.start();

@@ -31,9 +31,17 @@ bool StepPacer::waitFor(uint32_t ms) {
 }
 
 void StepPacer::run(const StepRun& steps, const std::function<void(int32_t level)>& render,
-                    PacingTally& tally) {
+                    PacingTally& tally, const ForcedSteps* forced) {
     if (steps.empty())
         return;
+    auto draw = [&](int32_t step, int32_t level) {
+        render(level);
+        ++tally.rendered;
+        tally.lastDrawn = true;
+        if (forced && forced->contains(step) && forced->shown)
+            forced->shown(step);
+    };
+    int32_t step = 0;
     {
         platform::Event* events[] = {m_events.quit, m_events.load, m_events.advance};
         std::optional<PlayerWaitScope> scope;
@@ -42,12 +50,13 @@ void StepPacer::run(const StepRun& steps, const std::function<void(int32_t level
         uint32_t deadline = m_clock.now();
         bool late = false;
         for (const int32_t level : steps.levels) {
-            if (late) {
+            if (late && !(forced && forced->contains(step))) {
                 ++tally.dropped;
+                tally.lastDrawn = false;
             } else {
-                render(level);
-                ++tally.rendered;
+                draw(step, level);
             }
+            ++step;
             deadline += steps.stepMs;
             const auto ahead = static_cast<int32_t>(deadline - m_clock.now());
             late = ahead <= 0;
@@ -57,10 +66,8 @@ void StepPacer::run(const StepRun& steps, const std::function<void(int32_t level
             }
         }
     }
-    if (steps.hasFinal) {
-        render(steps.finalLevel);
-        ++tally.rendered;
-    }
+    if (steps.hasFinal)
+        draw(static_cast<int32_t>(steps.levels.size()), steps.finalLevel);
 }
 
 } // namespace graphics

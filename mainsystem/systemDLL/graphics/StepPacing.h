@@ -15,10 +15,12 @@
 #include "graphics/TransitionEffects.h"
 #include "platform/Event.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace graphics {
 
@@ -39,7 +41,17 @@ struct PacingEvents {
 struct PacingTally {
     int32_t rendered = 0;
     int32_t dropped = 0;
-    bool advanced = false; // a click ended a loop
+    bool advanced = false;  // a click ended a loop
+    bool lastDrawn = false; // the last step a loop came to was rendered, not dropped
+};
+
+// Steps of one loop (0-based over its levels, the final level last) that are rendered even
+// when they are late, each followed by shown(step) once it is on screen.
+struct ForcedSteps {
+    std::vector<int32_t> steps;
+    std::function<void(int32_t step)> shown;
+
+    bool contains(int32_t step) const { return std::find(steps.begin(), steps.end(), step) != steps.end(); }
 };
 
 class StepPacer {
@@ -49,7 +61,7 @@ public:
     // Runs the loop; render draws and shows one level. Throws exitException and
     // loadException out of a wait.
     void run(const StepRun& steps, const std::function<void(int32_t level)>& render,
-             PacingTally& tally);
+             PacingTally& tally, const ForcedSteps* forced = nullptr);
 
     uint32_t now() const { return m_clock.now(); }
 

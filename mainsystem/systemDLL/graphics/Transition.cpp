@@ -3,6 +3,7 @@
 #include "frame/OCGame.h"
 #include "base/Report.h"
 #include "frame/Settings.h"
+#include "graphics/EffectCapture.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
 #include "graphics/ScenePictures.h"
@@ -73,13 +74,13 @@ void prepareBefore(OCGame& game, Effect effect, std::string_view name, Transitio
 }
 
 void runSteps(OCGame& game, const StepRun& steps, const Picture* picture, int32_t parameter,
-              PacingTally& tally) {
+              PacingTally& tally, const ForcedSteps* forced = nullptr) {
     if (steps.empty())
         return;
     Screen& screen = graphicsState(game).screen;
     StepPacer pacer = pacerFor(game);
     pacer.run(steps, [&](int32_t level) { screen.presentStep(steps.kind, level, picture, parameter); },
-              tally);
+              tally, forced);
 }
 
 // The picture the steps of the kind read: the rule picture or the solid screen.
@@ -89,24 +90,34 @@ const Picture* stepPicture(const StepRun& steps, const TransitionPicture& held) 
     return nullptr;
 }
 
-void runBefore(OCGame& game, const StepRun& steps, const TransitionPicture& held, PacingTally& tally) {
-    if (steps.empty())
+// A rule picture that did not load draws nothing: those steps are not run at all.
+bool runsBefore(const StepRun& steps, const TransitionPicture& held) {
+    return !steps.empty() && ((steps.kind != step::Rule && steps.kind != step::Solid) || held.present());
+}
+
+bool runsAfter(const StepRun& steps, const TransitionPicture& held) {
+    return !steps.empty() && (steps.kind != step::Rule || held.present());
+}
+
+// The steps a loop that runs plans: its levels and its final level.
+int32_t plannedSteps(const StepRun& steps, bool runs) {
+    return runs ? static_cast<int32_t>(steps.levels.size()) + (steps.hasFinal ? 1 : 0) : 0;
+}
+
+void runBefore(OCGame& game, const StepRun& steps, const TransitionPicture& held, PacingTally& tally,
+               const ForcedSteps* forced = nullptr) {
+    if (!runsBefore(steps, held))
         return;
-    // A rule picture that did not load draws nothing: those steps are not run at all.
-    if ((steps.kind == step::Rule || steps.kind == step::Solid) && !held.present())
-        return;
-    runSteps(game, steps, stepPicture(steps, held), 0, tally);
+    runSteps(game, steps, stepPicture(steps, held), 0, tally, forced);
 }
 
 void runAfter(OCGame& game, Effect effect, const StepRun& steps, const TransitionPicture& held,
-              int32_t rasterPhase, PacingTally& tally) {
-    if (steps.empty())
-        return;
-    if (steps.kind == step::Rule && !held.present())
+              int32_t rasterPhase, PacingTally& tally, const ForcedSteps* forced = nullptr) {
+    if (!runsAfter(steps, held))
         return;
     if (effect == Effect::Raster)
         graphicsState(game).screen.swapCompositions();
-    runSteps(game, steps, stepPicture(steps, held), rasterPhase, tally);
+    runSteps(game, steps, stepPicture(steps, held), rasterPhase, tally, forced);
 }
 
 // Ends the loops the click ended: the click is taken, it does not also end the next wait.
@@ -117,7 +128,7 @@ void takeAdvance(OCGame& game, const PacingTally& tally) {
 
 void reportRun(std::string_view effect, const PacingTally& tally, uint32_t startMs) {
     report::emit("transition", {effect, std::to_string(tally.rendered), std::to_string(tally.dropped),
-                                std::to_string(platform::tickMs() - startMs)});
+                                std::to_string(platform::tickMs() - startMs), tally.lastDrawn ? "1" : "0"});
 }
 
 // The presentation thread stays away from the layers while the scene is rebuilt, and runs
@@ -157,12 +168,18 @@ void transition(OCGame& game, std::string_view effect, std::string_view time,
     TransitionPicture held;
     PacingTally tally;
     prepareBefore(game, plan.effect, plan.rulePicture.view(), held);
-    runBefore(game, plan.before, held, tally);
+    // The steps of both halves, numbered through, for the captures of automation.
+    const int32_t beforeSteps = plannedSteps(plan.before, runsBefore(plan.before, held));
+    const int32_t afterSteps = plannedSteps(plan.after, runsAfter(plan.after, held));
+    EffectCapture capture(screen, frame::CaptureKind::Transition, effect, beforeSteps + afterSteps);
+    const ForcedSteps forcedBefore = capture.loop(0, beforeSteps);
+    const ForcedSteps forcedAfter = capture.loop(beforeSteps, afterSteps);
+    runBefore(game, plan.before, held, tally, &forcedBefore);
     {
         PresentationPause pause(screen);
         applyScene(game);
     }
-    runAfter(game, plan.effect, plan.after, held, rasterPhaseOf(option), tally);
+    runAfter(game, plan.effect, plan.after, held, rasterPhaseOf(option), tally, &forcedAfter);
     takeAdvance(game, tally);
     screen.invalidateLayer(0);
     screen.present();
@@ -187,6 +204,22 @@ void transitionIn(OCGame& game, std::string_view effect, int32_t maxLevel, int32
     held.picture.release();
 }
 
+StepRun messageWipeRun(int32_t steps, int32_t durationMs, int32_t screenWidth) {
+    StepRun run;
+    run.kind = step::Blind;
+    const int32_t increment = steps <= 0 ? 16 : std::max(256 / steps, 1);
+    for (int32_t level = 0; level < 256; level += increment)
+        run.levels.push_back(level);
+    // The last level is the loop's final one, rendered even when late: the first step took
+    // the dirty area, so the present after the loop has nothing left to show of the boxes.
+    run.finalLevel = run.levels.back();
+    run.levels.pop_back();
+    const int32_t stepCount = steps <= 0 ? 16 : steps;
+    run.stepMs = durationMs > 0 ? static_cast<uint32_t>(durationMs / stepCount)
+                                : static_cast<uint32_t>(std::max(screenWidth, 0) / 16);
+    return run;
+}
+
 void messageWipe(OCGame& game, int32_t steps, int32_t durationMs) {
     Screen& screen = graphicsState(game).screen;
     const PlayerSettings& settings = playerSettings();
@@ -195,15 +228,7 @@ void messageWipe(OCGame& game, int32_t steps, int32_t durationMs) {
         return;
     }
     const uint32_t start = platform::tickMs();
-    StepRun run;
-    run.kind = step::Blind;
-    const int32_t increment = steps <= 0 ? 16 : std::max(256 / steps, 1);
-    for (int32_t level = 0; level < 256; level += increment)
-        run.levels.push_back(level);
-    run.hasFinal = false;
-    const int32_t stepCount = steps <= 0 ? 16 : steps;
-    run.stepMs = durationMs > 0 ? static_cast<uint32_t>(durationMs / stepCount)
-                                : static_cast<uint32_t>(std::max(game.screenWidth, 0) / 16);
+    const StepRun run = messageWipeRun(steps, durationMs, game.screenWidth);
     PacingTally tally;
     runSteps(game, run, nullptr, 0, tally);
     takeAdvance(game, tally);

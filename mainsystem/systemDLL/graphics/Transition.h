@@ -5,9 +5,15 @@
 // their whole duration.
 //
 // Each transition and message wipe that reaches the screen is reported as
-// "transition<TAB>EFFECT<TAB>STEPS<TAB>DROPPED<TAB>MS": the steps rendered, the steps
-// dropped because rendering fell behind, and the milliseconds it took.
+// "transition<TAB>EFFECT<TAB>STEPS<TAB>DROPPED<TAB>MS<TAB>LAST": the steps rendered, the
+// steps dropped because rendering fell behind, the milliseconds it took, and 1 when its
+// last step was drawn (0 when it has no steps). Played to its end, a transition renders or
+// drops every step it plans; a click leaves the steps after it out of both counts.
+//
+// A transition serves the captures armed for "transition" (automation/Capture.h), its
+// steps numbered through both halves.
 #include "graphics/MaskedPicture.h"
+#include "graphics/TransitionEffects.h"
 
 #include <cstdint>
 #include <string_view>
@@ -44,6 +50,8 @@ void transitionIn(OCGame& game, std::string_view effect, int32_t maxLevel, int32
 // or screen width / 16 ms when durationMs is not positive; then a present. Skipping, the
 // SkipEffect setting or MessageEffect off only present.
 void messageWipe(OCGame& game, int32_t steps, int32_t durationMs = -1);
+// Its loop: the blind levels, the last of them as the final level (never dropped).
+StepRun messageWipeRun(int32_t steps, int32_t durationMs, int32_t screenWidth);
 
 // The WIPE tag.
 void wipeTag(OCGame& game, std::string_view entryText);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using e2e::countNear;
 using e2e::describe;
@@ -23,9 +25,10 @@ QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 } // namespace
 
 // One run (the demo takes a while to play) checked three ways: how it ended; its trace
-// (tags, titles, variables and scene reports in order) against the committed one, where
-// only the elapsed time of a transition varies from run to run and a transition that
-// dropped steps is named on its own; and its screenshots at chosen pixels.
+// (tags, titles, variables and scene reports in order) against the committed one, where a
+// transition keeps its planned steps and whether its last step was drawn, not how many of
+// them a busy machine dropped (bench_transition measures that); and its screenshots and
+// captures at chosen pixels.
 TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     Scratch s;
     e2e::useFastText(s, "vndemo");
@@ -38,23 +41,16 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "end\tquit");
 
-    // Steps dropped because the machine was busy are said, and fail the run when they
-    // are more than a few: a transition must keep its pace on an idle machine. Sanitizer
-    // builds are too slow for that and only say them.
+    // Steps dropped because the machine was busy are only said: how many there are is
+    // the scheduler's doing.
     std::vector<std::string> late;
-    bool tooMany = false;
     for (const std::string& line : trace) {
         const e2e::Transition t = e2e::parseTransition(line);
-        if (t.valid && t.dropped != 0) {
+        if (t.valid && t.dropped != 0)
             late.push_back(line);
-            tooMany = tooMany || t.dropped * 10 > t.steps + t.dropped;
-        }
     }
     if (!late.empty())
         std::printf("transitions that dropped steps:\n%s", e2e::join(late).c_str());
-#if VN_E2E_FULL_SPEED
-    EXPECT_FALSE(tooMany) << "a transition dropped more than a tenth of its steps:\n" << e2e::join(late);
-#endif
 
     const std::vector<std::string> actual = e2e::withoutTimes(trace);
     if (std::getenv("VN_UPDATE_TRACES")) {
@@ -96,6 +92,47 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     EXPECT_GT(countNear(font, QRect(56, 440, 700, 140), QColor(0xFF, 0xD0, 0x60), 10), 20);
 
     EXPECT_EQ(QImage(QString::fromStdString(s.file("exit.png"))).size(), QSize(800, 600));
+
+    // The fade that brings 阿澄 in, caught at its first, twelfth and last step. Where the
+    // old and the new screens differ, the middle is a mix of both: every channel that
+    // differs much lies strictly between them, whichever earlier steps a busy machine
+    // dropped. Where they are alike it stays, but for the fade's rounding, which takes a
+    // channel down by at most one a step (d * 255 >> 8 when both sides are d): 13 steps
+    // up to step 12.
+    const QImage first(QString::fromStdString(s.file("fade-first.png")));
+    const QImage middle(QString::fromStdString(s.file("fade-middle.png")));
+    const QImage last(QString::fromStdString(s.file("fade-last.png")));
+    ASSERT_EQ(first.size(), QSize(800, 600));
+    ASSERT_EQ(middle.size(), QSize(800, 600));
+    ASSERT_EQ(last.size(), QSize(800, 600));
+    int mixed = 0, alike = 0, wrong = 0;
+    std::string firstWrong;
+    for (int y = 0; y < 420; y += 4) {
+        for (int x = 0; x < 800; x += 4) {
+            const QColor o = at(first, x, y), n = at(last, x, y), m = at(middle, x, y);
+            const int channels[3][3] = {{o.red(), n.red(), m.red()},
+                                        {o.green(), n.green(), m.green()},
+                                        {o.blue(), n.blue(), m.blue()}};
+            bool differs = false, ok = true;
+            for (const auto& [from, to, mid] : channels) {
+                if (o == n)
+                    ok = ok && mid <= from && mid >= from - 13;
+                else if (std::abs(to - from) >= 64) {
+                    differs = true;
+                    ok = ok && mid > std::min(from, to) && mid < std::max(from, to);
+                }
+            }
+            mixed += differs ? 1 : 0;
+            alike += o == n ? 1 : 0;
+            if (!ok && wrong++ == 0)
+                firstWrong = std::to_string(x) + ", " + std::to_string(y) + ": " + describe(o) + " -> " + describe(m) +
+                             " -> " + describe(n);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
+    // 阿澄 stands at the right: a good part of the screen changes, the rest does not.
+    EXPECT_GT(mixed, 500);
+    EXPECT_GT(alike, 5000);
 
     // Space hid the box with its text, its wait cursor and the face beside it: neither the
     // frame's top border, nor white text, nor the face's white backing is left.

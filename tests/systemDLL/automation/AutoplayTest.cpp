@@ -27,10 +27,12 @@ TEST(Autoplay, ActsAsWritten) {
                                      "screenshot shots/one two.png\n"
                                      "screenshot /abs/x.png\n"
                                      "sleep 250\n"
-                                     "quit",
+                                     "quit\n"
+                                     "capture Transition 12 mid fade.png\n"
+                                     "capture transition 0 /abs/first.png",
                                      "/base", acts, error))
         << error;
-    ASSERT_EQ(acts.size(), 14u);
+    ASSERT_EQ(acts.size(), 16u);
     EXPECT_EQ(acts[0].kind, ActKind::Click);
     EXPECT_FALSE(acts[0].hasPoint);
     EXPECT_EQ(acts[1].line, 3);
@@ -52,6 +54,12 @@ TEST(Autoplay, ActsAsWritten) {
     EXPECT_EQ(acts[12].ms, 250u);
     EXPECT_EQ(acts[13].kind, ActKind::Quit);
     EXPECT_EQ(acts[13].line, 16);
+    EXPECT_EQ(acts[14].kind, ActKind::Capture);
+    EXPECT_EQ(acts[14].captureKind, frame::CaptureKind::Transition);
+    EXPECT_EQ(acts[14].captureStep, 12);
+    EXPECT_EQ(acts[14].path, "/base/mid fade.png");
+    EXPECT_EQ(acts[15].captureStep, 0);
+    EXPECT_EQ(acts[15].path, "/abs/first.png");
 }
 
 TEST(Autoplay, BadLinesAreNamed) {
@@ -70,6 +78,12 @@ TEST(Autoplay, BadLinesAreNamed) {
         {"sleep -1\n", "autoplay line 1: takes milliseconds: sleep -1"},
         {"quit now\n", "autoplay line 1: takes no argument: quit now"},
         {"dance\n", "autoplay line 1: unknown act: dance"},
+        {"capture transition 5\n", "autoplay line 1: takes KIND STEP PATH: capture transition 5"},
+        {"capture quake 5 q.png\n", "autoplay line 1: KIND is one of: transition: capture quake 5 q.png"},
+        {"capture transition -1 a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition -1 a.png"},
+        {"capture transition x a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition x a.png"},
+        {"capture transition 3000000000 a.png\n",
+         "autoplay line 1: STEP is a step number from 0: capture transition 3000000000 a.png"},
     };
     for (const Case& c : cases) {
         std::vector<Act> acts;

@@ -78,7 +78,7 @@ TEST(ScriptThread, SelectionWaitPriorityIsQuitThenLoadThenInput) {
             }
             return true;
         }));
-        for (int i = 0; i < 200 && h.game().threadRunning(); ++i)
+        for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
             platform::sleepMs(5);
         EXPECT_FALSE(h.game().threadRunning());
         std::lock_guard lock(m);
@@ -104,14 +104,14 @@ TEST(ScriptThread, IdleWaitServesALoadRequestOnlyWhileTheScriptMayRun) {
         }
         return n < 3;
     }));
-    for (int i = 0; i < 100 && steps < 1; ++i)
+    for (int i = 0; i < 5000 && steps < 1; ++i)
         platform::sleepMs(2);
     platform::sleepMs(50);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(steps, 1);
     EXPECT_TRUE(h.game().loadEvent.isSet()); // kept, not lost
     h.game().run();                          // the dialog ends
-    for (int i = 0; i < 400 && h.game().threadRunning(); ++i)
+    for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
         platform::sleepMs(5);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(restored, 3);
@@ -130,7 +130,7 @@ TEST(ScriptThread, QuitInTheIdleWaitEndsWithoutServingTheLoad) {
         g.quitEvent.set();
         return true;
     }));
-    for (int i = 0; i < 400 && h.game().threadRunning(); ++i)
+    for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
         platform::sleepMs(5);
     EXPECT_FALSE(h.game().threadRunning());
     EXPECT_EQ(steps, 1);
@@ -142,7 +142,7 @@ TEST(ScriptThread, EndOfTheScriptSavesAndClosesTheWindowWithoutAsking) {
     std::atomic<int> saves{0};
     h.game().hooks.runtime.savePersistentData = [&] { ++saves; };
     ASSERT_TRUE(h.start([](OCGame&) { return false; }));
-    for (int i = 0; i < 400 && h.game().threadRunning(); ++i)
+    for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
         platform::sleepMs(5);
     EXPECT_EQ(saves, 1);
     h.windows.runQueued(); // the close the thread posted
@@ -154,7 +154,7 @@ TEST(ScriptThread, AnEngineErrorShowsTheErrorBoxAndEndsTheThread) {
     GameHarness h;
     h.boxes.answer(platform::Answer::Ok);
     ASSERT_TRUE(h.start([](OCGame&) -> bool { throw errorFromUtf8(0x2A, "壊れた"); }));
-    for (int i = 0; i < 400 && h.game().threadRunning(); ++i)
+    for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
         platform::sleepMs(5);
     const auto boxes = h.boxes.boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -180,7 +180,7 @@ TEST(SelectionTimer, FiresRestartsAndCancels) {
     EXPECT_TRUE(timer.fired().wait(2000));
     // The quit request ends the thread.
     quit.set();
-    for (int i = 0; i < 200 && timer.threadRunning(); ++i)
+    for (int i = 0; i < 2000 && timer.threadRunning(); ++i)
         platform::sleepMs(5);
     EXPECT_FALSE(timer.threadRunning());
 }

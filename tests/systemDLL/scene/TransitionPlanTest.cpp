@@ -127,13 +127,13 @@ struct Loop {
     FakeTime time;
     std::vector<int32_t> rendered;
 
-    PacingTally run(const StepRun& steps) {
+    PacingTally run(const StepRun& steps, const ForcedSteps* forced = nullptr) {
         StepPacer pacer({&quit, &load, &advance}, &monitor, time.clock());
         PacingTally tally;
         pacer.run(steps, [&](int32_t level) {
             rendered.push_back(level);
             time.now += time.renderCost;
-        }, tally);
+        }, tally, forced);
         return tally;
     }
 };
@@ -212,4 +212,44 @@ TEST(StepPacing, TheLoopIsAWaitForThePlayer) {
     EXPECT_TRUE(waitingDuringRender);
     EXPECT_EQ(loop.monitor.kind(), "transition");
     EXPECT_FALSE(loop.monitor.waiting());
+}
+
+TEST(StepPacing, ForcedStepsRenderEvenWhenLateAndTheLastStepIsTold) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> levels;
+        bool hasFinal;
+        std::vector<int32_t> forced;
+        std::vector<int32_t> rendered;
+        std::vector<int32_t> shown;
+        bool lastDrawn;
+    };
+    // Every render costs 20 ms of 12 ms steps, so a step after a rendered one is late.
+    const Case cases[] = {
+        // 2 is late but forced; 4 and 6 are dropped, after which the clock is ahead again.
+        {"a late step forced", {0, 2, 4, 6, 8}, true, {1}, {0, 2, 8, 255}, {1}, true},
+        {"the final level forced", {0, 2}, true, {2}, {0, 255}, {2}, true},
+        {"a loop without a final level ends on a dropped step", {0, 2}, false, {}, {0}, {}, false},
+        {"its last step forced", {0, 2}, false, {1}, {0, 2}, {1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loop loop;
+        loop.time.renderCost = 20;
+        StepRun run = steps(c.levels, 255, 12);
+        run.hasFinal = c.hasFinal;
+        std::vector<int32_t> shown;
+        ForcedSteps forced{c.forced, [&](int32_t step) {
+                               // Shown right after its own render, before anything else is drawn.
+                               EXPECT_EQ(loop.rendered.back(), step < static_cast<int32_t>(c.levels.size())
+                                                                   ? c.levels[static_cast<size_t>(step)]
+                                                                   : 255);
+                               shown.push_back(step);
+                           }};
+        const PacingTally t = loop.run(run, &forced);
+        EXPECT_EQ(loop.rendered, c.rendered);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(t.rendered + t.dropped, static_cast<int32_t>(c.levels.size()) + (c.hasFinal ? 1 : 0));
+        EXPECT_EQ(t.lastDrawn, c.lastDrawn);
+    }
 }

@@ -8,6 +8,8 @@
 #include "graphics/Scene.h"
 #include "graphics/ScreenSteps.h"
 #include "graphics/Transition.h"
+#include "automation/Capture.h"
+#include "resource/image/PictureLoader.h"
 
 #include <charconv>
 #include <filesystem>
@@ -224,4 +226,93 @@ TEST_F(TransitionRun, TheTwoHalvesForScreensThatDrawBetweenThem) {
     EXPECT_EQ(shown(40, 30), 0xFF0000u);
     EXPECT_FALSE(held.present());
     EXPECT_TRUE(ran().empty()); // the callers report what their screens do
+}
+
+TEST(MessageWipe, ItsLastLevelIsTheFinalOneThatIsNeverDropped) {
+    struct Case {
+        int32_t steps, durationMs;
+        size_t levels;
+        int32_t lastLevel, finalLevel;
+        uint32_t stepMs;
+    };
+    const Case cases[] = {
+        {16, -1, 15, 224, 240, 50}, // screen width / 16 ms a step at 800 pixels
+        {8, 16, 7, 192, 224, 2},
+        {-1, 160, 15, 224, 240, 10},
+        {1, 100, 0, 0, 0, 100}, // one level: only the final one
+    };
+    for (const Case& c : cases) {
+        const StepRun run = messageWipeRun(c.steps, c.durationMs, 800);
+        EXPECT_EQ(run.kind, step::Blind);
+        ASSERT_EQ(run.levels.size(), c.levels) << c.steps;
+        if (!run.levels.empty()) {
+            EXPECT_EQ(run.levels.back(), c.lastLevel) << c.steps;
+        }
+        EXPECT_TRUE(run.hasFinal) << c.steps;
+        EXPECT_EQ(run.finalLevel, c.finalLevel) << c.steps;
+        EXPECT_EQ(run.stepMs, c.stepMs) << c.steps;
+    }
+}
+
+namespace {
+
+// Captures armed for the next transition, and what failed of them.
+class TransitionCapture : public TransitionRun {
+protected:
+    TransitionCapture() {
+        frame::takeAllCaptures();
+        frame::setCaptureFailureHandler([this](const std::string& m) { failures.push_back(m); });
+    }
+    ~TransitionCapture() override {
+        frame::setCaptureFailureHandler({});
+        frame::takeAllCaptures();
+    }
+    std::string arm(int32_t step) {
+        frame::ArmedCapture c;
+        c.step = step;
+        c.path = (folder.path() / ("step" + std::to_string(step) + ".png")).string();
+        c.where = "capture " + std::to_string(step);
+        frame::armCapture(c);
+        return c.path;
+    }
+    std::vector<std::string> failures;
+};
+
+} // namespace
+
+TEST_F(TransitionCapture, TheStepIsWrittenAsShownAndCapturesThatCannotBeServedFail) {
+    // Both halves of a spiral are numbered through: 129 before the scene, 129 after.
+    const std::string inFirstHalf = arm(3);
+    const std::string last = arm(257);
+    const std::string beyond = arm(258);
+    stageRed();
+    wipe(R"(effect="spiral" time="1")");
+    EXPECT_EQ(failures, std::vector<std::string>{"capture 258: the transition \"spiral\" has 258 steps (0 to 257)"});
+    // Early in the first half the old grey swirls at the centre; the last step is the red.
+    const struct {
+        std::string path;
+        uint32_t centre;
+    } shots[] = {{inFirstHalf, 0x202020}, {last, 0xFF0000}};
+    for (const auto& [path, centre] : shots) {
+        resource::ResourceStream stream;
+        ASSERT_TRUE(stream.open(platform::fromUtf8(path))) << path;
+        graphics::MaskedPicture shot;
+        resource::image::decodePicture(stream, shot, false);
+        ASSERT_EQ(shot.width(), scenetest::ScreenW) << path;
+        ASSERT_EQ(shot.height(), scenetest::ScreenH) << path;
+        EXPECT_EQ(scenetest::rgbAt(shot, 40, 30), centre) << path;
+    }
+    EXPECT_FALSE(frame::captureArmed());
+
+    // A click cuts the fade short before step 64; an effect with no steps has none.
+    failures.clear();
+    arm(64);
+    tag(tag::Background, R"(<BACKGROUND src="#00FF00">)");
+    game.advanceEvent.set();
+    wipe(R"(effect="fade" time="16")");
+    arm(0);
+    stageRed();
+    wipe(R"(effect="over")");
+    EXPECT_EQ(failures, (std::vector<std::string>{"capture 64: the transition \"fade\" ended before step 64 was shown",
+                                                  "capture 0: the transition \"over\" has 0 steps"}));
 }
