@@ -14,6 +14,7 @@
 #include "text/NullMessageHost.h"
 #include "text/TextState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     text::NullMessageHost host;
     text::MessageWindow window(host);
-    window.configure(text::messageSettings(game.startup));
+    text::MessageSettings settings = text::messageSettings(game.startup);
+    // Fonts of hundreds of pixels and more (the platform takes up to 2048) cost a large
+    // glyph render for every character measured, seconds per input here: the layouts, not
+    // the rasteriser, are what this target is after.
+    settings.fontSize = std::min(settings.fontSize, 160);
+    window.configure(settings);
     window.setLayouts(boxes, termBox);
-    const std::string_view message = parts[Text].substr(0, 512);
+    // Short: with a large font every character is a large glyph to render.
+    const std::string_view message = parts[Text].substr(0, 64);
     for (int k = 0; k < text::MessageBoxCount; ++k) {
         window.selectBox(k);
         window.arrive(message);
@@ -71,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     positions.read(align);
     graphics::FaceTable faces;
     faces.read(face);
+    int shown = 0;
     for (const graphics::FaceEntry& f : faces.entries()) {
+        if (++shown > 4)
+            break;
         if (!faces.find(f.name.view()))
             std::abort();
         window.hideVisibleBoxes(f.box, text::Reveal::Later);

@@ -91,6 +91,9 @@ void decodeFile(const std::filesystem::path& path) {
     (void)feed->position();
     (void)feed->seek(0);
     (void)drain(*feed, 2);
+    // Times of a damaged stream are still times.
+    if (kind == sound::MediaKind::Ogg && (source.oggTotalHns() < 0 || source.oggPositionHns() < 0))
+        std::abort();
 }
 
 void savedSound(const uint8_t* data, size_t size) {
