@@ -187,8 +187,12 @@ std::optional<fs::path> memberPath(std::string_view name) {
         if (!part.empty() && part != ".")
             out /= part;
     }
-    if (out.empty())
+    if (out.empty() || out.is_absolute())
         return std::nullopt;
+    for (const fs::path& component : out) {
+        if (component == "..")
+            return std::nullopt; // the path as the file system will take it
+    }
     return out;
 }
 
