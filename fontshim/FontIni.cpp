@@ -99,6 +99,15 @@ std::string storableValue(std::string_view value) {
     return out;
 }
 
+// Ends the text's last line before a line is added after it. A line is over only at a line
+// feed: one that stops at a bare CR gets the LF it lacks, so that it still reads as it did.
+void endLine(std::string& out) {
+    if (out.back() == '\r')
+        out += '\n';
+    else if (out.back() != '\n')
+        out += "\r\n";
+}
+
 } // namespace
 
 std::optional<std::string> read(std::string_view text, std::string_view section,
@@ -156,15 +165,14 @@ std::string write(std::string_view text, std::string_view section, std::string_v
     if (sectionEnd) {
         const Line& after = lines[*sectionEnd];
         out.assign(text.substr(0, after.end));
-        if (after.end == after.begin + after.text.size()) // the last line had no line end
-            out += "\r\n";
+        endLine(out);
         out += newLine + "\r\n";
         out += text.substr(after.end);
         return out;
     }
     out.assign(text);
-    if (!out.empty() && out.back() != '\n')
-        out += "\r\n";
+    if (!out.empty())
+        endLine(out);
     out += "[" + std::string(section) + "]\r\n" + newLine + "\r\n";
     return out;
 }

@@ -2,9 +2,11 @@
 #include "base/IniFile.h"
 #include "platform/CodePage.h"
 #include "resource/ResourceLookup.h"
+#include "sound/VoiceClasses.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)resource::folderValue(text.substr(0, 64));
+
+    // The same text as game.ini's voice sections: a class plays under an enabled entry or not at all.
+    const sound::VoiceClassTable voices = sound::readVoiceClasses(text);
+    std::vector<std::string> asked(keys.begin(), keys.begin() + std::min<size_t>(keys.size(), 32));
+    for (size_t i = 0; i < voices.classes.size() && i < 32; ++i)
+        asked.push_back(voices.classes[i].name.str());
+    asked.push_back(platform::fromUtf8("その他"));
+    for (const std::string& name : asked) {
+        const int32_t index = voices.playableIndex(name);
+        if (index < -1 || index >= static_cast<int32_t>(voices.classes.size()) ||
+            (index >= 0 && !voices.classes[static_cast<size_t>(index)].enabled))
+            std::abort();
+    }
 
     std::vector<frame::Act> acts;
     std::string error;

@@ -224,6 +224,9 @@ TEST(FontIni, WritingChangesOnlyTheKeysLine) {
          "[FONT]\r\nFONT_charset=128\r\nFONT_name=A\r\n\r\n[y]\r\nz=2"},
         {"[x]\r\nk=1", "[x]\r\nk=1\r\n[FONT]\r\nFONT_name=A\r\n"},
         {"[FONT]", "[FONT]\r\nFONT_name=A\r\n"},
+        // A last line that stops at a bare CR is not over: it gets its LF, nothing more.
+        {"[FONT]\r\nFONT_charset=128\r", "[FONT]\r\nFONT_charset=128\r\nFONT_name=A\r\n"},
+        {"[x]\r\nk=1\r", "[x]\r\nk=1\r\n[FONT]\r\nFONT_name=A\r\n"},
     };
     for (const Case& c : cases) {
         const std::string written = fontshim::ini::write(c.before, "FONT", "FONT_name", "A");

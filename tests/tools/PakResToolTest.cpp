@@ -1,51 +1,15 @@
 // vntool pak and res as users script them: the program is run and its output read.
+#include "ToolRun.h"
 #include "systemDLL/resource/GameFolder.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
 
 using namespace testing_support;
 using resource::setU32;
+using namespace tooltest;
 
 namespace {
-
-struct ToolRun {
-    int exit = -1;
-    std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs vntool in the current folder with the words given (each quoted for the shell).
-ToolRun vntool(const std::vector<std::string>& words) {
-    std::string command = quote(VN_BINARY_DIR "/bin/vntool");
-    for (const std::string& w : words)
-        command += " " + quote(w);
-    // Standard error goes outside the game folder, where no command can take it for game data.
-    const std::string errPath =
-        (std::filesystem::temp_directory_path() / ("vntool-test-" + std::to_string(::getpid()) + ".err")).string();
-    command += " 2>" + quote(errPath);
-    ToolRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
-        r.out.append(buffer, n);
-    int status = ::pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    std::filesystem::remove(errPath);
-    return r;
-}
 
 std::vector<std::vector<std::string>> rows(const std::string& out) {
     std::vector<std::vector<std::string>> table;
@@ -126,6 +90,9 @@ TEST(PakTool, ExtractRestoresEveryMemberAndRefusesNamesThatLeaveTheFolder) {
                                           {"a\\..\\..\\up.txt", "no"},
                                           {"a/../../slash.txt", "no"},
                                           {"deep\\.\\er\\file.bin", kMillionA},
+                                          // 0x81 leads a character in 936, but "/" ends no
+                                          // character: the converted name has a ".." of its own.
+                                          {"\x81/../hidden.txt", "no"},
                                           {"cg\\ok.png", "second of the name"}}));
     ToolRun r = vntool({"pak", "extract", "evil.pak", "out"});
     EXPECT_EQ(r.exit, 1);
@@ -134,6 +101,7 @@ TEST(PakTool, ExtractRestoresEveryMemberAndRefusesNamesThatLeaveTheFolder) {
     for (const char* refused : {"..\\escape.txt", "\\absolute.txt", "C:\\drive.txt", "a\\..\\..\\up.txt",
                                 "a/../../slash.txt"})
         EXPECT_NE(r.err.find(std::string(refused) + ") would leave out: refused"), std::string::npos) << refused;
+    EXPECT_NE(r.err.find("(\\x81/../hidden.txt) would leave out: refused"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("repeats an earlier name"), std::string::npos);
     size_t files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(game.path()))
@@ -160,6 +128,18 @@ TEST(PakTool, ExtractWritesAMemberWhoseStreamEndsEarlyAsTheEngineReadsIt) {
     ToolRun r = vntool({"pak", "extract", "short.pak", "out"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(game.read("out/s.bin"), std::string("abc\0\0\0\0\0", 8));
+}
+
+TEST(PakTool, ExtractSplitsNamesWhereTheCodePageDoes) {
+    GameFolder game;
+    platform::setAnsiCodePage(932);
+    // The second byte of 表 is 0x5C, a backslash only outside a character.
+    const std::string table = platform::fromUtf8("背景\\表.png", 932);
+    game.write("jp.pak", makeArchive(1, {{table, kFox}, {"\x81\xFF\\x.bin", "odd"}}));
+    ToolRun r = vntool({"--codepage", "932", "pak", "extract", "jp.pak", "out"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(game.read("out/背景/表.png"), kFox);
+    EXPECT_EQ(game.read("out/\\x81\\xFF/x.bin"), "odd") << "bytes that do not convert name a folder as \\xNN";
 }
 
 TEST(PakTool, DamagedArchivesExitWithOne) {

@@ -4,8 +4,8 @@
 //
 // NAME is an engine name (found as the engine finds it, in the game folder); OUT.png is
 // written with the engine's PNG writer, the mask as alpha. Prints
-// WIDTH<TAB>HEIGHT<TAB>BITS<TAB>MASK. Exit status 1 when NAME does not open (or OUT
-// cannot be written), 2 with the error text when the decoder raises an error.
+// WIDTH<TAB>HEIGHT<TAB>BITS<TAB>MASK. Exit status 1 when NAME does not open, decodes to
+// nothing or OUT cannot be written, 2 with the error text when the decoder raises an error.
 #include "Command.h"
 
 #include "base/OCException.h"
@@ -69,7 +69,7 @@ int decode(const std::vector<std::string>& args) {
     if (picture.empty()) {
         std::fprintf(stderr, "vntool image: nothing decoded from %s; %s not written\n",
                      names[0].c_str(), names[1].c_str());
-        return 0;
+        return 1;
     }
     if (!writeFile(names[1], resource::image::encodePng(picture))) {
         std::fprintf(stderr, "vntool image: cannot write %s\n", names[1].c_str());

@@ -145,31 +145,54 @@ int pakList(const std::vector<std::string>& args) {
 }
 
 // The path below DIR a member name stands for, or nothing when the name would leave DIR
-// (absolute, a drive letter, a ".." component) or names no file.
+// (absolute, a drive letter, a ".." component) or names no file. The name is checked as it
+// will be written: converted from the code page first, then split at every "\" and "/" of
+// the converted text, so that no byte the conversion treats differently from the split
+// (a lead byte before a "/" is no character) hides a component. Bytes that do not convert
+// stay in the file name as \xNN.
 std::optional<fs::path> memberPath(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos)
         return std::nullopt;
-    if (name[0] == '\\' || name[0] == '/')
-        return std::nullopt;
-    if (name.size() >= 2 && name[1] == ':')
-        return std::nullopt;
+    const int codePage = platform::ansiCodePage();
+    const std::string shown = platform::toUtf8(name, codePage, platform::Unconvertible::Escape);
+    // The same conversion with U+FFFD for what does not convert marks where the escapes are:
+    // a "\" of an escape is no separator.
+    const std::string marked = platform::toUtf8(name, codePage, platform::Unconvertible::Replace);
+    static constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+    std::vector<std::string> parts(1);
+    for (size_t i = 0, j = 0; i < shown.size();) {
+        if (std::string_view(marked).substr(j, Replacement.size()) == Replacement) {
+            parts.back() += shown.substr(i, 4);
+            i += 4;
+            j += Replacement.size();
+        } else {
+            if (shown[i] == '\\' || shown[i] == '/')
+                parts.emplace_back();
+            else
+                parts.back() += shown[i];
+            ++i;
+            ++j;
+        }
+    }
+    if (parts.front().empty() && parts.size() > 1)
+        return std::nullopt; // absolute
+    if (shown.size() >= 2 && shown[1] == ':')
+        return std::nullopt; // a drive letter
+    if (parts.back().empty() || parts.back() == ".")
+        return std::nullopt; // the name ends in a separator: a folder, not a file
     fs::path out;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && name[end] != '\\' && name[end] != '/')
-            end += platform::charLength(name, end);
-        std::string_view part = name.substr(start, end - start);
+    for (const std::string& part : parts) {
         if (part == "..")
             return std::nullopt;
         if (!part.empty() && part != ".")
-            out /= displayName(part);
-        else if (end == name.size())
-            return std::nullopt; // the name ends in a separator: a folder, not a file
-        start = end + 1;
+            out /= part;
     }
-    if (out.empty())
+    if (out.empty() || out.is_absolute())
         return std::nullopt;
+    for (const fs::path& component : out) {
+        if (component == "..")
+            return std::nullopt; // the path as the file system will take it
+    }
     return out;
 }
 

@@ -58,6 +58,12 @@ std::string escapedText(std::string_view bytes) {
     return out;
 }
 
+// One line of output, every byte of it.
+void writeLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
 std::string engineText(const std::string& utf8) { return platform::fromUtf8(utf8); }
 
 // NAME as the loader opens it: without a label, ".*" added when it names no extension.
@@ -90,7 +96,8 @@ int preprocessCommand(const std::vector<std::string>& args) {
     std::string text;
     if (!script::readScript(name, script::LoadOptions{}, text))
         return cannotOpen(name);
-    std::printf("%s\n", escapedText(text).c_str());
+    // The text may hold NUL bytes: it is written as it is, not as a C string.
+    writeLine(escapedText(text));
     return 0;
 }
 
@@ -101,8 +108,10 @@ int tokensCommand(const std::vector<std::string>& args) {
     script::LoadedScript loaded;
     if (!loaded.load(name))
         return cannotOpen(name);
-    for (const script::TagEntry& e : loaded.entries())
-        std::printf("%04x\t%s\n", e.code & 0xFFFF, escapedText(e.text).c_str());
+    for (const script::TagEntry& e : loaded.entries()) {
+        std::printf("%04x\t", e.code & 0xFFFF);
+        writeLine(escapedText(e.text));
+    }
     return 0;
 }
 

@@ -87,6 +87,10 @@ void OCGame::readSystemIni() {
     IniFile ini;
     if (!resource::openGameSettingsFile(ini, "SYSTEM.INI", dataFolder))
         return; // the defaults stay
+    applySystemIni(ini);
+}
+
+void OCGame::applySystemIni(IniFile& ini) {
     const std::string sys = platform::fromUtf8("システム");
     screenWidth = ini.getNumber(sys, "width");
     screenHeight = ini.getNumber(sys, "height");

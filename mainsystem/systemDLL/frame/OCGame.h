@@ -108,6 +108,9 @@ public:
     int32_t sendUIRequest(const UIRequest& request);
     void postUIRequest(UIRequest request);
 
+    // The values of an opened SYSTEM.INI: screen size, folders, the start-up values.
+    void applySystemIni(IniFile& ini);
+
     // ---- the hooks and the subsystem states
     GameHooks hooks;
     template <typename T>

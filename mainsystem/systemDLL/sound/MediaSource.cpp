@@ -303,16 +303,28 @@ int64_t MediaSource::oggTotalSamples() const {
     return m_ogg ? m_ogg->totalSamples : 0;
 }
 
+namespace {
+
+// vorbisfile's times of a damaged stream can be infinite, not a number or far out of range.
+int64_t secondsToHns(double seconds) {
+    if (!(seconds > 0))
+        return 0;
+    constexpr double MaxSeconds = 9.2e11; // below INT64_MAX in 100-ns units
+    return static_cast<int64_t>(std::min(seconds, MaxSeconds) * 1e7);
+}
+
+} // namespace
+
 int64_t MediaSource::oggTotalHns() const {
     std::lock_guard lock(m_lock);
-    return m_ogg ? static_cast<int64_t>(m_ogg->totalSeconds * 1e7) : 0;
+    return m_ogg ? secondsToHns(m_ogg->totalSeconds) : 0;
 }
 
 int64_t MediaSource::oggPositionHns() const {
     std::lock_guard lock(m_lock);
     if (!m_ogg)
         return 0;
-    return static_cast<int64_t>(ov_time_tell(&m_ogg->file) * 1e7);
+    return secondsToHns(ov_time_tell(&m_ogg->file));
 }
 
 platform::MediaReader MediaSource::reader() {

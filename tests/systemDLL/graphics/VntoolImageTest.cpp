@@ -82,9 +82,9 @@ TEST(VntoolImage, ExitStatuses) {
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.output, "ＣＧ文件夹的格式 : PNG: 不被支持的格式。\n");
 
-    // Opened, but nothing to show: the sizes are zero and no file is written.
+    // Opened, but nothing to show: the sizes are zero, no file is written and the status says so.
     ToolRun unknown = vntool("--game " + game.path() + " image decode unknown.bin " + out);
-    EXPECT_EQ(unknown.status, 0);
+    EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.output.substr(0, 8), "0\t0\t0\t0\n");
     EXPECT_TRUE(fixtures::readFile(out).empty());
 
