@@ -1,5 +1,8 @@
 #include "automation/RunStatus.h"
 
+#include "base/ErrorBox.h"
+#include "platform/CodePage.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -47,6 +50,13 @@ bool runFailed() {
 std::string runFailureMessage() {
     std::lock_guard lock(g_mutex);
     return g_failure;
+}
+
+void endWithEngineError(const OCException& error) {
+    // Noted before the box: a headless box without an answer must not hide the error.
+    noteEndReason("error");
+    noteRunFailure(platform::toUtf8(errorBoxText(error).view()));
+    showErrorBox(error);
 }
 
 bool headlessRun() { return g_headless.load(); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+class OCException;
+
 namespace frame {
 
 void resetRunStatus();
@@ -20,6 +22,10 @@ std::string endReason();
 void noteRunFailure(std::string_view message);
 bool runFailed();
 std::string runFailureMessage();
+
+// An engine error (any OCException but the quit and load hand-overs) ends the run: the end
+// reason "error", the error box's text as the failure the launcher reports, then the box.
+void endWithEngineError(const OCException& error);
 
 // Runs without a screen or sound device (vnplay --headless); sound output uses its null
 // device then.

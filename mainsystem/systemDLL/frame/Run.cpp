@@ -51,9 +51,9 @@ void writeOutcome(VnLaunch* launch) {
     std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
 }
 
-void noteError(const OCErrorException& e) {
-    noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
+void noteError(const OCException& e) {
     noteEndReason("error");
+    noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
 }
 
 // One game: the application on this thread's stack, from start-up to the end of the loop.
@@ -80,9 +80,10 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
     bool started = false;
     try {
         started = app.start();
-    } catch (const OCErrorException& e) {
-        showErrorBox(e);
-        noteError(e);
+    } catch (const OCException& e) {
+        // Any engine exception out of start-up is an error; the quit and load hand-overs
+        // cannot come this early.
+        endWithEngineError(e);
     }
     if (!started) {
         if (!app.game().startupError().empty()) {
@@ -138,7 +139,7 @@ int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction 
         playGame(*windowSystem, options, nCmdShow, title, attach, answers, std::move(acts));
         setTheApplication(nullptr);
         platform::setMessageBoxHandler(shown);
-    } catch (const OCErrorException& e) {
+    } catch (const OCException& e) {
         noteError(e);
     } catch (const std::exception& e) {
         noteRunFailure(e.what());
