@@ -67,8 +67,7 @@ bool OCGame::loadGameSettings() {
     // Each optical drive's DataPath folder joins the data-folder list.
     resource::addOpticalDataFolders(dataPath);
 
-    const frame::ProcessorInfo cpu = frame::processorInfo();
-    loadSettings(playerSettings(), name, MachineClass{cpu.mmx, cpu.speedMHz});
+    loadSettings(playerSettings(), name, machineClassOf(frame::processorInfo()));
     readSystemIni();
     callHook(hooks.text.readLayoutFiles, *this);
     callHook(hooks.graphics.readLayoutFiles, *this);
