@@ -9,11 +9,14 @@
 #include "automation/Trace.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
+#include "platform/WindowThread.h"
 #include "vn/Run.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string.h>
 #include <memory>
 
 namespace frame {
@@ -47,7 +50,12 @@ void writeOutcome(VnLaunch* launch) {
     if (!launch || launch->size < sizeof(VnLaunch))
         return;
     launch->exitStatus = runFailed() ? 1 : 0;
-    const std::string message = runFailureMessage();
+    std::string message = runFailureMessage();
+    if (const int number = endSignal()) {
+        launch->exitStatus = 128 + number;
+        const std::string stopped = "stopped by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
+        message = message.empty() ? stopped : stopped + "; " + message;
+    }
     std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
 }
 
@@ -136,6 +144,17 @@ int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction 
         if (options.headless || !options.autoplayPath.empty())
             handler = automationBoxHandler(answers, options.headless, shown);
         platform::setMessageBoxHandler(reportingBoxHandler(handler));
+        // A termination signal closes the game as a close without the question does: the
+        // shut-down order, the window position saved, the last screen written.
+        const platform::TerminationSignals signals([](int number) {
+            noteSignal(number);
+            platform::runOnWindowThread(
+                [] {
+                    if (OCGameApplication* app = theApplication())
+                        app->postShutdown();
+                },
+                platform::Dispatch::Queued);
+        });
         playGame(*windowSystem, options, nCmdShow, title, attach, answers, std::move(acts));
         setTheApplication(nullptr);
         platform::setMessageBoxHandler(shown);
