@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string.h>
 #include <memory>
 
 namespace frame {
@@ -53,7 +52,7 @@ void writeOutcome(VnLaunch* launch) {
     std::string message = runFailureMessage();
     if (const int number = endSignal()) {
         launch->exitStatus = 128 + number;
-        const std::string stopped = "stopped by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
+        const std::string stopped = "stopped by signal " + std::to_string(number) + " (" + ::strsignal(number) + ")";
         message = message.empty() ? stopped : stopped + "; " + message;
     }
     std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
