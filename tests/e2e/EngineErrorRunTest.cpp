@@ -16,7 +16,7 @@ using e2e::Scratch;
 
 namespace {
 
-enum class Where { ScriptStep, WindowRequest, QueuedCall, StartUp, ShutDownSave };
+enum class Where { ScriptStep, WindowRequest, QueuedCall, StartUp, ShutDownSave, ShutDownScreen };
 
 std::atomic<Where> g_where{Where::ScriptStep};
 
@@ -43,6 +43,7 @@ void attachFailingGame(OCGame& game) {
     game.hooks.dialogs.loadDebugger = [] { throwIf(Where::StartUp); };
     game.hooks.runtime.scriptLoaded = [] { return true; };
     game.hooks.runtime.savePersistentData = [] { throwIf(Where::ShutDownSave); };
+    game.hooks.graphics.stopScreen = [] { throwIf(Where::ShutDownScreen); };
 }
 
 } // namespace
@@ -58,7 +59,8 @@ TEST(EngineErrorRun, ACodeWithoutAMessageIsAnErrorAtEveryCatchSite) {
         {"window thread, sent request", Where::WindowRequest, "answer ok\n"},
         {"window thread, queued call", Where::QueuedCall, "answer ok\n"},
         {"start-up", Where::StartUp, "answer ok\n"},
-        {"shut-down", Where::ShutDownSave, "answer ok\nquit\n"},
+        {"shut-down, writing the save data", Where::ShutDownSave, "answer ok\nquit\n"},
+        {"shut-down, stopping the screen", Where::ShutDownScreen, "answer ok\nquit\n"},
     };
     const std::string box = "box\tエラーが発生しました。\\nCode 0xc0000017 :\tok";
     for (const Case& c : cases) {

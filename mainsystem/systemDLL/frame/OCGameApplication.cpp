@@ -184,7 +184,8 @@ void OCGameApplication::destroyWindow() {
         return;
     }
     m_destroyed = true;
-    shutDown();
+    // An error on the way down is reported; the window still goes and the loop still ends.
+    guarded([&] { shutDown(); });
     platform::setMessageBoxOwner(nullptr);
     OCWindow::destroyWindow();
     m_windowSystem.quitMessageLoop(0);
