@@ -30,7 +30,11 @@ void usage(FILE* out) {
         "  --trace FILE          write the engine's reports to FILE\n"
         "  --screenshot-on-exit PNG\n"
         "                        write the last screen to PNG when the game ends\n"
-        "  --help                this text\n",
+        "  --help                this text\n"
+        "\n"
+        "exit status: 0 the game ended; 1 it could not be opened, an engine error ended it\n"
+        "or a scripted run failed; 2 a bad command line; 128 + N stopped by signal N\n"
+        "(143 SIGTERM, 130 SIGINT: the game closes in order, a second signal ends it at once)\n",
         out);
 }
 

@@ -47,6 +47,7 @@ inline constexpr uint32_t Insert = 45;
 inline constexpr uint32_t Delete = 46;
 inline constexpr uint32_t Apps = 93;
 inline constexpr uint32_t F1 = 112;
+inline constexpr uint32_t F10 = 121;
 } // namespace vk
 
 // What the window reports. Every call comes on the window thread.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 using e2e::Scratch;
 
 TEST(Vnplay, MissingGameIniExitsNonZeroNamingTheFileAndTheFolder) {
@@ -44,4 +47,91 @@ TEST(Vnplay, BadOptionsAndAnUnreadableAutoplayFileAreReported) {
     o = e2e::runVnplay({"--headless", s.file("no such folder")}, s.file("err"));
     EXPECT_NE(o.exitCode, 0);
     EXPECT_NE(o.errors.find("cannot open the game folder"), std::string::npos);
+}
+
+namespace {
+
+// vnplay started in the background, as a desktop session or a terminal runs it.
+class RunningVnplay {
+public:
+    RunningVnplay(const std::vector<std::string>& args, const std::string& errorFile) {
+        const std::string vnplay = std::string(VN_BINARY_DIR) + "/bin/vnplay";
+        std::vector<std::string> all{vnplay};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, vnplay.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningVnplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool started() const { return m_pid > 0; }
+    void signal(int number) const { kill(m_pid, number); }
+    // The exit status; -N when the process was killed by signal N instead of exiting.
+    int wait() {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Until the trace holds a line starting with `prefix` (the run's progress, not its speed,
+// is what is waited for; the limit only keeps a broken run from hanging the test).
+bool waitForTraceLine(const std::string& trace, const std::string& prefix) {
+    for (int i = 0; i < 3000; ++i) {
+        for (const std::string& line : e2e::lines(e2e::readFile(trace)))
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        usleep(10'000);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Vnplay, TerminationSignalsCloseTheGameInOrder) {
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        Scratch s;
+        s.writeGameText("game/game.ini", "[設定]\nname\t=\tsignalled\nstart\t=\tstart.txt\n");
+        s.writeGameText("game/script/start.txt", "<BACKGROUND src=\"#3366CC\">\n<WIPE effect=\"\" time=\"1\">\n等着。<K>\n");
+        // A long sleep keeps the headless run from ending by itself while it waits.
+        s.write("acts.txt", "sleep 60000\n");
+        RunningVnplay vnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace"),
+                              "--screenshot-on-exit", s.file("last.png"), s.file("game")},
+                             s.file("err"));
+        ASSERT_TRUE(vnplay.started());
+        ASSERT_TRUE(waitForTraceLine(s.file("trace"), "wait\t")) << e2e::readFile(s.file("trace"));
+        vnplay.signal(number);
+        EXPECT_EQ(vnplay.wait(), 128 + number) << e2e::readFile(s.file("err"));
+        EXPECT_NE(e2e::readFile(s.file("err")).find("vnplay: stopped by signal " + std::to_string(number)),
+                  std::string::npos)
+            << e2e::readFile(s.file("err"));
+        const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "end\tsignal") << e2e::join(trace);
+        // The close asked nothing.
+        for (const std::string& line : trace)
+            EXPECT_NE(line.rfind("box\t", 0), 0u) << line;
+        const QImage shot(QString::fromStdString(s.file("last.png")));
+        ASSERT_EQ(shot.size(), QSize(800, 600));
+        EXPECT_EQ(shot.pixel(10, 10), qRgb(0x33, 0x66, 0xCC));
+        // The shut-down order ran: the window position is saved.
+        EXPECT_NE(e2e::readFile(s.file("config/korvane/signalled.ini")).find("XPos"), std::string::npos);
+    }
 }

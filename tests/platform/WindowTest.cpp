@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QTest>
@@ -97,6 +98,62 @@ TEST(KeyMap, QtKeysToVirtualKeys) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(virtualKeyFromQtKey(c.qt), c.vk) << c.qt;
+    EXPECT_EQ(virtualKeyFromQtKey(Qt::Key_Alt), vk::Alt);
+    EXPECT_EQ(virtualKeyFromQtKey(Qt::Key_F10), vk::F10);
+}
+
+TEST(QtWindow, SystemKeysNeverReachTheKeyHandler) {
+    QtHost host;
+    RecordingListener listener;
+    auto window = host.system->createWindow(listener, 100, 100, DoubleClicks::Off);
+    window->setAccelerators({{'S', 40001}});
+    window->show();
+    QWidget* w = widgetOf(*window);
+    // Key events as the window system sends them, with the modifiers held at the time.
+    struct Key {
+        bool down;
+        int key;
+        Qt::KeyboardModifiers held;
+    };
+    const auto alt = Qt::AltModifier;
+    const auto none = Qt::NoModifier;
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"Alt alone", {{true, Qt::Key_Alt, alt}, {false, Qt::Key_Alt, none}}, {}},
+        {"F10", {{true, Qt::Key_F10, none}, {false, Qt::Key_F10, none}}, {}},
+        {"Alt+Space",
+         {{true, Qt::Key_Alt, alt}, {true, Qt::Key_Space, alt}, {false, Qt::Key_Space, alt}, {false, Qt::Key_Alt, none}},
+         {}},
+        {"Alt+Enter", {{true, Qt::Key_Return, alt}, {false, Qt::Key_Return, alt}}, {}},
+        {"Ctrl+Alt+S is no accelerator",
+         {{true, Qt::Key_S, Qt::ControlModifier | alt}, {false, Qt::Key_S, Qt::ControlModifier | alt}},
+         {}},
+        {"Alt let go before the key", {{true, Qt::Key_Space, alt}, {false, Qt::Key_Space, none}}, {}},
+        {"F11 is an ordinary key", {{true, Qt::Key_F11, none}, {false, Qt::Key_F11, none}}, {"keydown 122", "keyup 122"}},
+        {"Ctrl+S stays the accelerator",
+         {{true, Qt::Key_S, Qt::ControlModifier}, {false, Qt::Key_S, Qt::ControlModifier}},
+         {"accel 40001", "keyup 83"}},
+        // Shift held before Alt: its release still arrives and ends hold-skip.
+        {"Shift, then Alt",
+         {{true, Qt::Key_Shift, Qt::ShiftModifier},
+          {true, Qt::Key_Alt, Qt::ShiftModifier | alt},
+          {false, Qt::Key_Shift, alt},
+          {false, Qt::Key_Alt, none}},
+         {"keydown 16", "keyup 16"}},
+    };
+    for (const Case& c : cases) {
+        listener.events.clear();
+        for (const Key& k : c.keys) {
+            QKeyEvent e(k.down ? QEvent::KeyPress : QEvent::KeyRelease, k.key, k.held);
+            QCoreApplication::sendEvent(w, &e);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listener.events, c.events) << c.what;
+    }
 }
 
 TEST(Present, ConvertsBottomUpBgrToTopDownRgbInTheRectangleOnly) {

@@ -59,4 +59,8 @@ uint32_t virtualKeyFromQtKey(int qtKey) {
     }
 }
 
+bool isSystemKey(uint32_t virtualKey, bool altHeld) {
+    return altHeld || virtualKey == vk::Alt || virtualKey == vk::F10;
+}
+
 } // namespace platform

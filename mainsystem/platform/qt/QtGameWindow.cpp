@@ -216,6 +216,12 @@ void GameWidget::keyPressEvent(QKeyEvent* e) {
     const uint32_t key = virtualKeyFromQtKey(e->key());
     if (key == 0)
         return;
+    if (isSystemKey(key, (e->modifiers() & Qt::AltModifier) != 0)) {
+        // Neither a key of the game nor an accelerator (those are Ctrl without Alt).
+        if (key < m_systemKeysDown.size())
+            m_systemKeysDown.set(key);
+        return;
+    }
     if (e->modifiers() & Qt::ControlModifier) {
         for (const Accelerator& a : m_accelerators) {
             if (a.virtualKey == key) {
@@ -234,8 +240,17 @@ void GameWidget::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat())
         return;
     const uint32_t key = virtualKeyFromQtKey(e->key());
-    if (key != 0)
-        m_listener.onKeyUp(key);
+    if (key == 0)
+        return;
+    // The release of a key pressed without Alt always arrives, so that letting go of
+    // Shift ends hold-skip even while Alt is down.
+    if (key < m_systemKeysDown.size() && m_systemKeysDown.test(key)) {
+        m_systemKeysDown.reset(key);
+        return;
+    }
+    if (key == vk::Alt || key == vk::F10)
+        return;
+    m_listener.onKeyUp(key);
 }
 
 void GameWidget::closeEvent(QCloseEvent* e) {

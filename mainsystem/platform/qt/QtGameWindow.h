@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <bitset>
 #include <mutex>
 
 class QMenu;
@@ -56,6 +57,8 @@ private:
     const DoubleClicks m_clicks;
     bool m_fullScreen = false;
     std::vector<Accelerator> m_accelerators;
+    // Keys whose press was a system key: their release is withheld too.
+    std::bitset<256> m_systemKeysDown;
     QMenu* m_openMenu = nullptr;
     int32_t m_forcedChoice = -2; // -2: none; else what closeMenu chose
 

@@ -1,5 +1,8 @@
 #include "automation/RunStatus.h"
 
+#include "base/ErrorBox.h"
+#include "platform/CodePage.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -10,6 +13,7 @@ std::mutex g_mutex;
 std::string g_reason;
 std::string g_failure;
 bool g_failed = false;
+int g_signal = 0;
 std::atomic<bool> g_headless{false};
 } // namespace
 
@@ -18,6 +22,7 @@ void resetRunStatus() {
     g_reason.clear();
     g_failure.clear();
     g_failed = false;
+    g_signal = 0;
 }
 
 void noteEndReason(std::string_view reason) {
@@ -47,6 +52,25 @@ bool runFailed() {
 std::string runFailureMessage() {
     std::lock_guard lock(g_mutex);
     return g_failure;
+}
+
+void noteSignal(int signalNumber) {
+    noteEndReason("signal");
+    std::lock_guard lock(g_mutex);
+    if (g_signal == 0)
+        g_signal = signalNumber;
+}
+
+int endSignal() {
+    std::lock_guard lock(g_mutex);
+    return g_signal;
+}
+
+void endWithEngineError(const OCException& error) {
+    // Noted before the box: a headless box without an answer must not hide the error.
+    noteEndReason("error");
+    noteRunFailure(platform::toUtf8(errorBoxText(error).view()));
+    showErrorBox(error);
 }
 
 bool headlessRun() { return g_headless.load(); }

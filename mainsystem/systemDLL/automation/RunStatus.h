@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+class OCException;
+
 namespace frame {
 
 void resetRunStatus();
@@ -11,7 +13,7 @@ void resetRunStatus();
 // Why the run ended: "script" (the script came to its end), "quit" (the player closed the
 // game), "nostart" (no start script), "error" (an engine error ended it), "autoplay" (an
 // act failed), "box" (a headless message box had no answer), "startup" (the game could
-// not be opened). The first reason noted wins.
+// not be opened), "signal" (SIGTERM or SIGINT). The first reason noted wins.
 void noteEndReason(std::string_view reason);
 std::string endReason();
 
@@ -20,6 +22,15 @@ std::string endReason();
 void noteRunFailure(std::string_view message);
 bool runFailed();
 std::string runFailureMessage();
+
+// SIGTERM or SIGINT asked the run to end: the end reason "signal", and the launcher exits
+// with 128 + the signal's number. 0 when no signal came.
+void noteSignal(int signalNumber);
+int endSignal();
+
+// An engine error (any OCException but the quit and load hand-overs) ends the run: the end
+// reason "error", the error box's text as the failure the launcher reports, then the box.
+void endWithEngineError(const OCException& error);
 
 // Runs without a screen or sound device (vnplay --headless); sound output uses its null
 // device then.

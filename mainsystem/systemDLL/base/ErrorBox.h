@@ -3,6 +3,7 @@
 #include "base/OCException.h"
 
 // "エラーが発生しました。\nCode 0x%x :%s", no caption, topmost, owned by the main window.
-void showErrorBox(const OCErrorException& error);
+// A plain OCException (a refused allocation, a failed wait) has a code and no message.
+void showErrorBox(const OCException& error);
 // The box's text in code-page bytes (for tests and reports).
-ScanString errorBoxText(const OCErrorException& error);
+ScanString errorBoxText(const OCException& error);

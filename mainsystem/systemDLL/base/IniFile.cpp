@@ -4,10 +4,10 @@
 
 namespace {
 
-// The length of the character at i, never running into the CR LF that ends the line.
+// The length of the character at i, never running into the CR or LF that ends the line.
 size_t charLengthInLine(std::string_view text, size_t i) {
     size_t n = platform::charLength(text, i);
-    if (n == 2 && text[i + 1] == '\r')
+    if (n == 2 && (text[i + 1] == '\r' || text[i + 1] == '\n'))
         return 1;
     return n;
 }
@@ -43,10 +43,6 @@ size_t findInLine(std::string_view line, char c, size_t from = 0) {
 size_t nextBracket(std::string_view text, size_t from) {
     size_t i = from;
     while (i < text.size()) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            i += 2;
-            continue;
-        }
         if (text[i] == '[')
             return i;
         i += charLengthInLine(text, i);
@@ -121,11 +117,15 @@ ScanString IniFile::get(std::string_view section, std::string_view key) {
             inSection = true;
             continue;
         }
-        size_t lineEnd = text.find("\r\n", pos);
+        // A line ends at LF, the CR of a CR LF pair belonging to the line end: files saved
+        // on Windows and files written by a Linux editor read alike.
+        size_t lineEnd = text.find('\n', pos);
         if (lineEnd == std::string_view::npos)
             lineEnd = n;
-        const size_t next = lineEnd == n ? n : lineEnd + 2;
-        const std::string_view line = text.substr(pos, lineEnd - pos);
+        const size_t next = lineEnd == n ? n : lineEnd + 1;
+        std::string_view line = text.substr(pos, lineEnd - pos);
+        if (lineEnd < n && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (line.empty()) {
             pos = next;
             continue;

@@ -3,8 +3,9 @@
 //
 // The file is byte text in the game's code page, read whole (resource/SettingsFile.h opens
 // one through the resource stream) and searched per request:
-//  - lines end at CR LF; a line starting with "[" is a section header whose name runs to the
-//    first "]" (or the line end); a line starting with "'" is a comment; empty lines are skipped;
+//  - lines end at CR LF or at a bare LF; a line starting with "[" is a section header whose
+//    name runs to the first "]" (or the line end); a line starting with "'" is a comment;
+//    empty lines are skipped;
 //  - in other lines "\n" and "\t" become a line feed and a tab; leading tabs are skipped; the
 //    key runs to the first tab or "="; the value starts after the following run of tabs,
 //    spaces and "=" and runs to the next tab or the line end;

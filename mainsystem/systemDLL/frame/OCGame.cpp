@@ -5,6 +5,7 @@
 #include "base/ErrorBox.h"
 #include "base/OCException.h"
 #include "base/Report.h"
+#include "automation/RunStatus.h"
 #include "frame/OCGameApplication.h"
 #include "frame/Settings.h"
 #include "frame/SystemReport.h"
@@ -66,8 +67,7 @@ bool OCGame::loadGameSettings() {
     // Each optical drive's DataPath folder joins the data-folder list.
     resource::addOpticalDataFolders(dataPath);
 
-    const frame::ProcessorInfo cpu = frame::processorInfo();
-    loadSettings(playerSettings(), name, MachineClass{cpu.mmx, cpu.speedMHz});
+    loadSettings(playerSettings(), name, machineClassOf(frame::processorInfo()));
     readSystemIni();
     callHook(hooks.text.readLayoutFiles, *this);
     callHook(hooks.graphics.readLayoutFiles, *this);
@@ -168,8 +168,10 @@ void OCGame::shutdown() {
     if (callHook(hooks.runtime.scriptLoaded, false)) {
         try {
             callHook(hooks.runtime.savePersistentData);
-        } catch (const OCErrorException& e) {
-            showErrorBox(e); // the rest of the shut-down still runs
+        } catch (const exitException&) {
+        } catch (const loadException&) {
+        } catch (const OCException& e) {
+            frame::endWithEngineError(e); // the rest of the shut-down still runs
         }
         callHook(hooks.runtime.unloadScript);
     }

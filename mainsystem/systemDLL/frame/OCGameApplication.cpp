@@ -43,8 +43,10 @@ void OCGameApplication::queue(std::function<void(OCGameApplication&)> fn) {
     std::weak_ptr<OCGameApplication*> alive = m_alive;
     platform::runOnWindowThread(
         [alive, fn = std::move(fn)] {
-            if (auto self = alive.lock())
-                fn(**self);
+            if (auto self = alive.lock()) {
+                OCGameApplication& app = **self;
+                app.guarded([&] { fn(app); });
+            }
         },
         platform::Dispatch::Queued);
 }
@@ -52,14 +54,16 @@ void OCGameApplication::queue(std::function<void(OCGameApplication&)> fn) {
 void OCGameApplication::guarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const OCErrorException& e) {
-        frame::noteEndReason("error");
-        showErrorBox(e);
+    } catch (const exitException&) {
+        throw; // the hand-overs belong to the script thread that sent the request
+    } catch (const loadException&) {
+        throw;
+    } catch (const OCException& e) {
+        frame::endWithEngineError(e);
         postShutdown();
     } catch (const std::exception& e) {
         // Nothing may escape into the toolkit's loop: treat it as an engine error.
-        frame::noteEndReason("error");
-        showErrorBox(errorFromUtf8(0xFFFFFFFFu, e.what()));
+        frame::endWithEngineError(errorFromUtf8(0xFFFFFFFFu, e.what()));
         postShutdown();
     }
 }
@@ -180,7 +184,8 @@ void OCGameApplication::destroyWindow() {
         return;
     }
     m_destroyed = true;
-    shutDown();
+    // An error on the way down is reported; the window still goes and the loop still ends.
+    guarded([&] { shutDown(); });
     platform::setMessageBoxOwner(nullptr);
     OCWindow::destroyWindow();
     m_windowSystem.quitMessageLoop(0);

@@ -142,15 +142,14 @@ void OCThread::threadProcedure() {
     try {
         threadBody();
     } catch (const exitException&) {
-    } catch (const OCErrorException& e) {
-        frame::noteEndReason("error");
-        showErrorBox(e);
-    } catch (const OCException&) {
-        // A failed wait: the thread ends.
+    } catch (const loadException&) {
+    } catch (const OCException& e) {
+        // An engine error, with a message or only a code (a failed wait, a refused
+        // allocation): the player is told and the game ends.
+        frame::endWithEngineError(e);
     } catch (const std::exception& e) {
         // Nothing may escape a thread: report it as an engine error and end.
-        frame::noteEndReason("error");
-        showErrorBox(errorFromUtf8(0xFFFFFFFFu, e.what()));
+        frame::endWithEngineError(errorFromUtf8(0xFFFFFFFFu, e.what()));
     }
     OCGameApplication* app = m_window.load();
     if (app && !app->destroyed()) {

@@ -9,7 +9,9 @@
 #include "automation/Trace.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
+#include "platform/WindowThread.h"
 #include "vn/Run.h"
 
 #include <cstdio>
@@ -47,13 +49,18 @@ void writeOutcome(VnLaunch* launch) {
     if (!launch || launch->size < sizeof(VnLaunch))
         return;
     launch->exitStatus = runFailed() ? 1 : 0;
-    const std::string message = runFailureMessage();
+    std::string message = runFailureMessage();
+    if (const int number = endSignal()) {
+        launch->exitStatus = 128 + number;
+        const std::string stopped = "stopped by signal " + std::to_string(number) + " (" + ::strsignal(number) + ")";
+        message = message.empty() ? stopped : stopped + "; " + message;
+    }
     std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
 }
 
-void noteError(const OCErrorException& e) {
-    noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
+void noteError(const OCException& e) {
     noteEndReason("error");
+    noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
 }
 
 // One game: the application on this thread's stack, from start-up to the end of the loop.
@@ -78,9 +85,10 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
     bool started = false;
     try {
         started = app.start();
-    } catch (const OCErrorException& e) {
-        showErrorBox(e);
-        noteError(e);
+    } catch (const OCException& e) {
+        // Any engine exception out of start-up is an error; the quit and load hand-overs
+        // cannot come this early.
+        endWithEngineError(e);
     }
     if (!started) {
         if (!app.game().startupError().empty()) {
@@ -133,10 +141,21 @@ int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction 
         if (options.headless || !options.autoplayPath.empty())
             handler = automationBoxHandler(answers, options.headless, shown);
         platform::setMessageBoxHandler(reportingBoxHandler(handler));
+        // A termination signal closes the game as a close without the question does: the
+        // shut-down order, the window position saved, the last screen written.
+        const platform::TerminationSignals signals([](int number) {
+            noteSignal(number);
+            platform::runOnWindowThread(
+                [] {
+                    if (OCGameApplication* app = theApplication())
+                        app->postShutdown();
+                },
+                platform::Dispatch::Queued);
+        });
         playGame(*windowSystem, options, nCmdShow, title, attach, answers, std::move(acts));
         setTheApplication(nullptr);
         platform::setMessageBoxHandler(shown);
-    } catch (const OCErrorException& e) {
+    } catch (const OCException& e) {
         noteError(e);
     } catch (const std::exception& e) {
         noteRunFailure(e.what());

@@ -2,6 +2,7 @@
 
 #include "platform/SettingsStore.h"
 
+#include <limits>
 #include <variant>
 
 namespace {
@@ -46,8 +47,16 @@ PlayerSettings& playerSettings() {
     return settings;
 }
 
+MachineClass machineClassOf(const frame::ProcessorInfo& processor) {
+    MachineClass machine;
+    machine.mmx = processor.mmx;
+    if (processor.identified)
+        machine.cpuMHz = processor.speedMHz;
+    return machine;
+}
+
 void applyDefaults(PlayerSettings& s, const MachineClass& machine) {
-    const uint32_t mhz = machine.cpuMHz;
+    const uint32_t mhz = machine.cpuMHz.value_or(std::numeric_limits<uint32_t>::max());
     s.MMXUsed = machine.mmx ? 1u : 0u;
     s.FullScreen = 0;
     s.SkipEffect = mhz <= 250 ? 1u : 0u;

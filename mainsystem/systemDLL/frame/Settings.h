@@ -3,6 +3,7 @@
 // start-up and read everywhere. Written only on the window thread (start-up, the settings
 // dialog); read on every thread without a lock, so each is a relaxed atomic.
 #include "base/ScanString.h"
+#include "frame/SystemReport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,11 +59,14 @@ struct PlayerSettings {
 // The one set of settings of the process.
 PlayerSettings& playerSettings();
 
-// What the defaults depend on: the MMX capability and the CPU speed in MHz (0 unknown).
+// What the defaults depend on: the MMX capability and the CPU speed in MHz. A speed of 0
+// is an x86 without a time-stamp counter, a slow machine; no speed at all (a processor of
+// another kind, which has no identification to ask) gets the defaults of a fast machine.
 struct MachineClass {
     bool mmx = false;
-    uint32_t cpuMHz = 0;
+    std::optional<uint32_t> cpuMHz;
 };
+MachineClass machineClassOf(const frame::ProcessorInfo& processor);
 
 // Every settings value to its default for the machine.
 void applyDefaults(PlayerSettings& settings, const MachineClass& machine);

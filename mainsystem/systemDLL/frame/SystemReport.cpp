@@ -35,7 +35,10 @@ ProcessorProbe machineProcessorProbe() {
 ProcessorInfo identifyProcessor(const ProcessorProbe& probe) {
     ProcessorInfo info;
     const auto leaf0 = probe.cpuid(0);
-    if (!leaf0 || leaf0->eax == 0)
+    if (!leaf0)
+        return info;
+    info.identified = true;
+    if (leaf0->eax == 0)
         return info;
     // The vendor string is spelt in EBX, EDX, ECX.
     char vendor[13] = {};

@@ -23,6 +23,9 @@ struct ProcessorInfo {
     std::string description; // "%s Family %d Model %d Stepping %d" [+ " %dMHz"]; empty when unknown
     uint32_t speedMHz = 0;   // 0 when unknown (no time-stamp counter)
     bool mmx = false;
+    // The processor answered the identification instruction: an x86. Elsewhere no speed is
+    // measured at all, which says nothing about how fast the machine is.
+    bool identified = false;
 };
 // Leaf 0 for the vendor and the highest leaf, leaf 1 for the signature and the MMX and
 // time-stamp-counter flags, the counter over 500 ms for the speed.

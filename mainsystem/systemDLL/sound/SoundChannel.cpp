@@ -331,6 +331,9 @@ void SoundChannel::workerMain() {
         }
     } catch (const OCErrorException& error) {
         endOnError(error);
+    } catch (const OCException& error) {
+        // A code without a message (a refused allocation) is as much this channel's error.
+        endOnError(OCErrorException(error.code(), ScanString()));
     } catch (const std::exception& error) {
         endOnError(errorFromUtf8(0, error.what()));
     }

@@ -2,9 +2,12 @@
 // hand-over and the selection timer.
 #include "FrameHarness.h"
 
+#include "automation/RunStatus.h"
 #include "base/OCException.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using frametest::GameHarness;
 
@@ -151,16 +154,36 @@ TEST(ScriptThread, EndOfTheScriptSavesAndClosesTheWindowWithoutAsking) {
 }
 
 TEST(ScriptThread, AnEngineErrorShowsTheErrorBoxAndEndsTheThread) {
-    GameHarness h;
-    h.boxes.answer(platform::Answer::Ok);
-    ASSERT_TRUE(h.start([](OCGame&) -> bool { throw errorFromUtf8(0x2A, "壊れた"); }));
-    for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
-        platform::sleepMs(5);
-    const auto boxes = h.boxes.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "エラーが発生しました。\nCode 0x2a :壊れた");
-    EXPECT_TRUE(boxes[0].caption.empty());
-    EXPECT_EQ(boxes[0].style & platform::mb::Topmost, platform::mb::Topmost);
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* text;
+    };
+    // A plain OCException (a refused allocation) has a code and no message.
+    const Case cases[] = {
+        {"with a message", [] { throw errorFromUtf8(0x2A, "壊れた"); }, "エラーが発生しました。\nCode 0x2a :壊れた"},
+        {"code only", [] { throw OCException(0xC0000017); }, "エラーが発生しました。\nCode 0xc0000017 :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame::resetRunStatus();
+        GameHarness h;
+        h.boxes.answer(platform::Answer::Ok);
+        ASSERT_TRUE(h.start([&](OCGame&) -> bool {
+            c.raise();
+            return true;
+        }));
+        for (int i = 0; i < 2000 && h.game().threadRunning(); ++i)
+            platform::sleepMs(5);
+        const auto boxes = h.boxes.boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_TRUE(boxes[0].caption.empty());
+        EXPECT_EQ(boxes[0].style & platform::mb::Topmost, platform::mb::Topmost);
+        EXPECT_EQ(frame::endReason(), "error");
+        EXPECT_TRUE(frame::runFailed());
+    }
+    frame::resetRunStatus();
 }
 
 TEST(SelectionTimer, FiresRestartsAndCancels) {

@@ -36,28 +36,48 @@ void expectFixedDefaults(const PlayerSettings& s) {
 
 TEST(Settings, DefaultsFollowTheCpuSpeed) {
     struct Case {
-        uint32_t mhz;
+        std::optional<uint32_t> mhz;
         Expected expected;
     };
-    // 0 MHz is a processor without a time-stamp counter: the slow-machine values.
+    // 0 MHz is an x86 without a time-stamp counter: the slow-machine values. No speed at
+    // all (not an x86) is a fast machine.
     const Case cases[] = {
         {0, {1, 2, 0}},   {199, {1, 2, 0}},  {200, {1, 1, 0}},
         {220, {1, 1, 0}}, {221, {1, 1, 3}},  {250, {1, 1, 3}},
-        {251, {0, 1, 3}}, {3000, {0, 1, 3}},
+        {251, {0, 1, 3}}, {3000, {0, 1, 3}}, {std::nullopt, {0, 1, 3}},
     };
     frametest::ScopedMemorySettings store;
     for (const Case& c : cases) {
         PlayerSettings s;
         loadSettings(s, "game", MachineClass{true, c.mhz});
-        EXPECT_EQ(s.SkipEffect, c.expected.skipEffect) << c.mhz;
-        EXPECT_EQ(s.MovieMode, c.expected.movieMode) << c.mhz;
-        EXPECT_EQ(s.MessageSpeed, c.expected.messageSpeed) << c.mhz;
+        const std::string what = c.mhz ? std::to_string(*c.mhz) + " MHz" : "no speed known";
+        EXPECT_EQ(s.SkipEffect, c.expected.skipEffect) << what;
+        EXPECT_EQ(s.MovieMode, c.expected.movieMode) << what;
+        EXPECT_EQ(s.MessageSpeed, c.expected.messageSpeed) << what;
         EXPECT_EQ(s.MMXUsed, 1u);
         expectFixedDefaults(s);
     }
     PlayerSettings noMmx;
     loadSettings(noMmx, "game", MachineClass{false, 3000});
     EXPECT_EQ(noMmx.MMXUsed, 0u);
+}
+
+TEST(Settings, OnlyAnIdentifiedProcessorGivesASpeed) {
+    struct Case {
+        const char* what;
+        frame::ProcessorInfo processor;
+        std::optional<uint32_t> mhz;
+    };
+    const Case cases[] = {
+        {"not an x86", {"", 0, false, false}, std::nullopt},
+        {"x86 without a time-stamp counter", {"GenuineIntel Family 5 Model 1 Stepping 1", 0, true, true}, 0u},
+        {"x86 at 2000 MHz", {"GenuineIntel Family 6 Model 10 Stepping 3 2000MHz", 2000, true, true}, 2000u},
+    };
+    for (const Case& c : cases) {
+        const MachineClass m = machineClassOf(c.processor);
+        EXPECT_EQ(m.cpuMHz, c.mhz) << c.what;
+        EXPECT_EQ(m.mmx, c.processor.mmx) << c.what;
+    }
 }
 
 TEST(Settings, StoredValuesReplaceDefaultsAsRead) {

@@ -53,6 +53,20 @@ TEST(Startup, GameIniDefaults) {
     EXPECT_EQ(h.window().state().title, "タイトル");
 }
 
+TEST(Startup, SettingsFilesWithBareLineFeedsAreRead) {
+    GameHarness h;
+    // As a Linux editor saves them: LF alone ends each line.
+    std::ofstream(h.folder.path() / "game.ini", std::ios::binary)
+        << platform::fromUtf8("[設定]\nname\t=\tlf\ntitle\t=\t改行\nstart\t=\tstart.txt\n");
+    std::ofstream(h.folder.path() / "SYSTEM.INI", std::ios::binary)
+        << platform::fromUtf8("[システム]\nwidth\t=\t640\nheight\t=\t480\n");
+    ASSERT_TRUE(h.start(waitingStep));
+    EXPECT_EQ(h.game().name.str(), "lf");
+    EXPECT_EQ(h.window().state().title, "改行");
+    EXPECT_EQ(h.game().screenWidth, 640);
+    EXPECT_EQ(h.game().screenHeight, 480);
+}
+
 TEST(Startup, SystemIniValuesAndDefaults) {
     struct Case {
         const char* what;

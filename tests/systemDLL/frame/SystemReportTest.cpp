@@ -59,10 +59,17 @@ TEST(SystemReport, ProcessorIdentification) {
     EXPECT_EQ(noCounter.speedMHz, 0u);
     EXPECT_EQ(sleeps, 0);
 
-    EXPECT_TRUE(frame::identifyProcessor(probe(0, kTsc, 0)).description.empty()); // no leaf 1
+    EXPECT_TRUE(fast.identified);
+    EXPECT_TRUE(noCounter.identified);
+
+    const frame::ProcessorInfo noLeaf1 = frame::identifyProcessor(probe(0, kTsc, 0));
+    EXPECT_TRUE(noLeaf1.description.empty());
+    EXPECT_TRUE(noLeaf1.identified);
     frame::ProcessorProbe none;
     none.cpuid = [](uint32_t) { return std::optional<platform::CpuidRegisters>{}; };
-    EXPECT_TRUE(frame::identifyProcessor(none).description.empty()); // not an x86
+    const frame::ProcessorInfo other = frame::identifyProcessor(none); // not an x86
+    EXPECT_TRUE(other.description.empty());
+    EXPECT_FALSE(other.identified);
 }
 
 TEST(SystemReport, OperatingSystemName) {
