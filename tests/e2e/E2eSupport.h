@@ -80,8 +80,9 @@ struct Outcome {
     std::string errors; // stderr
 };
 
-// Runs vnplay with the arguments; stderr is collected.
-inline Outcome runVnplay(const std::vector<std::string>& args, const std::string& errorFile) {
+// Starts vnplay with the arguments, stderr into errorFile and stdout thrown away; the
+// process id, or -1 when it could not be started.
+inline pid_t spawnVnplay(const std::vector<std::string>& args, const std::string& errorFile) {
     const std::string vnplay = std::string(VN_BINARY_DIR) + "/bin/vnplay";
     std::vector<std::string> all{vnplay};
     all.insert(all.end(), args.begin(), args.end());
@@ -93,14 +94,22 @@ inline Outcome runVnplay(const std::vector<std::string>& args, const std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, vnplay.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs vnplay with the arguments; stderr is collected.
+inline Outcome runVnplay(const std::vector<std::string>& args, const std::string& errorFile) {
     Outcome o;
-    if (posix_spawn(&pid, vnplay.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    const pid_t pid = spawnVnplay(args, errorFile);
+    if (pid > 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
     o.errors = readFile(errorFile);
     return o;
 }

@@ -54,22 +54,8 @@ namespace {
 // vnplay started in the background, as a desktop session or a terminal runs it.
 class RunningVnplay {
 public:
-    RunningVnplay(const std::vector<std::string>& args, const std::string& errorFile) {
-        const std::string vnplay = std::string(VN_BINARY_DIR) + "/bin/vnplay";
-        std::vector<std::string> all{vnplay};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, vnplay.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    RunningVnplay(const std::vector<std::string>& args, const std::string& errorFile)
+        : m_pid(e2e::spawnVnplay(args, errorFile)) {}
     ~RunningVnplay() {
         if (m_pid > 0) {
             kill(m_pid, SIGKILL);
