@@ -111,6 +111,7 @@ TEST(ClickWait, WhatEndsTheWaitAndWhatWaitsOn) {
         Act act;           // after the wait has begun
         bool waitsOn;      // the act leaves the wait running (a click then ends it)
         int backlogs = 0;  // recollection viewers opened
+        bool endsByItself = false; // a timer ends the wait: it may be over before it is seen
     };
     auto key = [](uint32_t k) { return [k](ClickWaitGame& g) { g.h.app.onKeyDown(k); }; };
     auto nothing = [](ClickWaitGame&) {};
@@ -123,9 +124,9 @@ TEST(ClickWait, WhatEndsTheWaitAndWhatWaitsOn) {
          [](ClickWaitGame& g) { g.h.app.onWheel(120); }, true, 1},
         {"wheel away goes on without LogWheel", {{"LogWheel", 0}}, false, -1,
          [](ClickWaitGame& g) { g.h.app.onWheel(120); }, false},
-        {"the time limit", {}, false, 30, nothing, false},
+        {"the time limit", {}, false, 30, nothing, false, 0, true},
         {"auto-advance with AutoHitret: TimeOut 0 is 100 ms", {{"AutoHitret", 1}, {"TimeOut", 0}}, true, -1,
-         nothing, false},
+         nothing, false, 0, true},
         {"auto-advance without AutoHitret waits for the player", {{"AutoHitret", 0}, {"TimeOut", 0}}, true, -1,
          nothing, true},
     };
@@ -136,7 +137,9 @@ TEST(ClickWait, WhatEndsTheWaitAndWhatWaitsOn) {
             g.setting(name, value);
         g.h.game().autoAdvance = c.autoAdvance ? 1 : 0;
         ASSERT_TRUE(g.start(c.limit));
-        ASSERT_TRUE(g.waiting());
+        if (!c.endsByItself) {
+            ASSERT_TRUE(g.waiting());
+        }
         c.act(g);
         if (c.waitsOn) {
             EXPECT_TRUE(g.h.noResultWithin(250));
