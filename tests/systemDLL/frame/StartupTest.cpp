@@ -1,6 +1,7 @@
 // Start-up and shut-down of the application: game.ini and SYSTEM.INI, the window's
 // placement, the order in which the subsystems start and stop, closing.
 #include "FrameHarness.h"
+#include "base/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ TEST(Startup, SystemIniValuesAndDefaults) {
         const char* scriptFolder;
         const char* movieFolder;
         int32_t blinkTime, bgmVolume;
+        bool warned = false; // the size was refused, said on stderr and as a warning report
     };
     const Case cases[] = {
         {"absent", nullptr, "", 800, 600, "script\\", "mpeg\\", 10, 80},
@@ -88,19 +90,30 @@ TEST(Startup, SystemIniValuesAndDefaults) {
         {"width 0 falls back to 800 x 600", "[システム]\nwidth\t=\t0\nheight\t=\t480\n", "SYSTEM.INI", 800, 600,
          "", "", 10, 80},
         {"a side above 16384 falls back", "[システム]\nwidth\t=\t20000\nheight\t=\t600\n", "SYSTEM.INI", 800, 600,
-         "", "", 10, 80},
+         "", "", 10, 80, true},
         {"over 256 MB of back buffer falls back", "[システム]\nwidth\t=\t16384\nheight\t=\t6000\n", "SYSTEM.INI",
-         800, 600, "", "", 10, 80},
+         800, 600, "", "", 10, 80, true},
         {"a side of 16384 is accepted", "[システム]\nwidth\t=\t16384\nheight\t=\t600\n", "SYSTEM.INI", 16384,
          600, "", "", 10, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<std::string> warnings;
+        const int sink = report::addSink([&](std::string_view kind, const std::vector<std::string>& fields) {
+            if (kind == "warning" && !fields.empty())
+                warnings.push_back(fields[0]);
+        });
         GameHarness h;
         if (c.systemIni)
             h.folder.write(c.where, c.systemIni);
         ASSERT_TRUE(h.start(waitingStep));
+        report::removeSink(sink);
         const OCGame& g = h.game();
+        // A refused size is said once; a size of 0 falls back without a word, as it always did.
+        ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_NE(warnings[0].find("800 x 600 is used instead"), std::string::npos) << warnings[0];
+        }
         EXPECT_EQ(g.screenWidth, c.width);
         EXPECT_EQ(g.screenHeight, c.height);
         EXPECT_EQ(h.app.backBuffer()->width(), c.width);
