@@ -3,8 +3,8 @@
 // piece of message text.
 #include "base/IniFile.h"
 #include "frame/OCGame.h"
-#include "graphics/ScenePictures.h"
 #include "graphics/SceneLayout.h"
+#include "graphics/ScenePictures.h"
 #include "graphics/SceneRecords.h"
 #include "graphics/SceneStaging.h"
 #include "platform/CodePage.h"

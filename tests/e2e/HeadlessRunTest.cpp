@@ -2,8 +2,8 @@
 // interpreter: a game of two text lines, each ending in a click wait.
 #include "E2eSupport.h"
 
-#include "frame/OCGame.h"
 #include "base/Report.h"
+#include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "platform/Clock.h"
 #include "vn/Run.h"

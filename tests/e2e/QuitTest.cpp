@@ -8,9 +8,9 @@
 #include "E2eSupport.h"
 
 #include "Subsystems.h"
+#include "base/Report.h"
 #include "frame/OCGame.h"
 #include "frame/OCGameApplication.h"
-#include "base/Report.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>

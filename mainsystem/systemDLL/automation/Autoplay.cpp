@@ -1,8 +1,8 @@
 #include "automation/Autoplay.h"
 
-#include "frame/OCGameApplication.h"
-#include "base/Report.h"
 #include "automation/RunStatus.h"
+#include "base/Report.h"
+#include "frame/OCGameApplication.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/WindowThread.h"

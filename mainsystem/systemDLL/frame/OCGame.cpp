@@ -2,10 +2,10 @@
 // subsystems start and stop.
 #include "frame/OCGame.h"
 
+#include "automation/RunStatus.h"
 #include "base/ErrorBox.h"
 #include "base/OCException.h"
 #include "base/Report.h"
-#include "automation/RunStatus.h"
 #include "frame/OCGameApplication.h"
 #include "frame/Settings.h"
 #include "frame/SystemReport.h"

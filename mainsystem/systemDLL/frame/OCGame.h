@@ -3,11 +3,11 @@
 // fields), the state the frame owns (names, folders, flags, menu mask, selection object),
 // the hooks through which the frame calls the other subsystems, and one state slot per
 // subsystem, which each fills with its own state object when it attaches.
-#include "frame/GameHooks.h"
-#include "base/IniFile.h"
-#include "frame/OCThread.h"
 #include "automation/PlayerWait.h"
+#include "base/IniFile.h"
 #include "base/ScanString.h"
+#include "frame/GameHooks.h"
+#include "frame/OCThread.h"
 #include "frame/SelectionObject.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "frame/OCGameApplication.h"
 
+#include "automation/RunStatus.h"
 #include "base/ErrorBox.h"
 #include "base/OCException.h"
 #include "frame/Placement.h"
-#include "automation/RunStatus.h"
 #include "frame/Settings.h"
 #include "frame/SystemReport.h"
 #include "platform/CodePage.h"

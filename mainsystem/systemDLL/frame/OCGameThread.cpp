@@ -1,9 +1,9 @@
 // The script thread's body: the idle wait between interpreter steps and the load hand-over.
+#include "automation/RunStatus.h"
 #include "base/OCException.h"
+#include "base/Report.h"
 #include "frame/OCGame.h"
 #include "frame/OCGameApplication.h"
-#include "base/Report.h"
-#include "automation/RunStatus.h"
 #include "platform/CodePage.h"
 #include "platform/WindowThread.h"
 

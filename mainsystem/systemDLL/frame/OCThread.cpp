@@ -1,9 +1,9 @@
 #include "frame/OCThread.h"
 
+#include "automation/RunStatus.h"
 #include "base/ErrorBox.h"
 #include "base/OCException.h"
 #include "frame/OCGameApplication.h"
-#include "automation/RunStatus.h"
 
 #include <cerrno>
 #include <cstring>

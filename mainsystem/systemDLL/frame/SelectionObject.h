@@ -2,8 +2,8 @@
 // The selection object: what the script thread's single input wait (the selection wait of
 // OCGame) works on — the active buttons, the highlight, the wheel results — and the
 // selection timer that ends a wait after a period (auto-advance, timed waits).
-#include "frame/OCThread.h"
 #include "base/ScanString.h"
+#include "frame/OCThread.h"
 #include "platform/Surface.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "graphics/Scene.h"
 
-#include "frame/OCGame.h"
 #include "base/Report.h"
+#include "frame/OCGame.h"
 #include "frame/Settings.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/ScenePictures.h"

@@ -1,7 +1,7 @@
 #include "graphics/Transition.h"
 
-#include "frame/OCGame.h"
 #include "base/Report.h"
+#include "frame/OCGame.h"
 #include "frame/Settings.h"
 #include "graphics/EffectCapture.h"
 #include "graphics/GraphicsState.h"
@@ -11,9 +11,9 @@
 #include "graphics/StepPacing.h"
 #include "graphics/TransitionEffects.h"
 #include "platform/Clock.h"
-#include "runtime/RuntimeState.h"
 #include "resource/ResourceLookup.h"
 #include "resource/image/PictureLoader.h"
+#include "runtime/RuntimeState.h"
 #include "script/Attributes.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "runtime/Interpreter.h"
 
 #include "base/OCException.h"
-#include "frame/OCGame.h"
 #include "base/Report.h"
+#include "frame/OCGame.h"
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "runtime/RuntimeState.h"

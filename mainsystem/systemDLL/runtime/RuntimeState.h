@@ -4,8 +4,8 @@
 // interpreter shares with the choices, the save files and the SYSTEM command. Other
 // subsystems reach it through runtimeState(game): to register their tag handlers and to
 // fill the seams of runtime/RuntimeSeams.h when they attach.
-#include "frame/OCGame.h"
 #include "base/ScanString.h"
+#include "frame/OCGame.h"
 #include "runtime/RuntimeSeams.h"
 #include "runtime/ScriptReader.h"
 #include "runtime/TagDispatch.h"

@@ -4,8 +4,8 @@
 // window thread (a dropped file, the shut-down's persistent data and unload). Every
 // operation takes the lock itself; it is never held while a tag handler runs, so a handler
 // may wait for the player or for the window thread.
-#include "frame/OCThread.h"
 #include "base/ScanString.h"
+#include "frame/OCThread.h"
 #include "script/LoadedScript.h"
 
 #include <cstdint>

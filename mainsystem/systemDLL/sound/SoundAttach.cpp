@@ -2,8 +2,8 @@
 #include "sound/SoundCommands.h"
 #include "sound/SoundState.h"
 
-#include "frame/OCGameApplication.h"
 #include "automation/RunStatus.h"
+#include "frame/OCGameApplication.h"
 #include "frame/SystemReport.h"
 #include "platform/AudioOutput.h"
 #include "runtime/RuntimeState.h"

@@ -7,8 +7,8 @@
 // the settings dialog's switches. `mutex` guards the records, the player values and the
 // voice classes; it is never held across a channel operation request or a wait, because
 // the window thread that serves the request may itself be waiting for it.
-#include "frame/OCGame.h"
 #include "base/ScanString.h"
+#include "frame/OCGame.h"
 #include "script/Variables.h"
 #include "sound/ChannelFlags.h"
 #include "sound/SoundDevice.h"

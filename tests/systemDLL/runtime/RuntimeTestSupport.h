@@ -4,12 +4,12 @@
 // script files in a temporary game folder.
 #include "systemDLL/frame/FrameHarness.h"
 
-#include "base/Report.h"
 #include "automation/Trace.h"
+#include "base/Report.h"
+#include "resource/ResourceStream.h"
 #include "runtime/Attach.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RuntimeState.h"
-#include "resource/ResourceStream.h"
 
 #include <mutex>
 #include <string>

@@ -3,12 +3,12 @@
 // a quit and a load do to it.
 #include "SceneGameSupport.h"
 
-#include "base/OCException.h"
 #include "ImageFixtures.h"
+#include "automation/Capture.h"
+#include "base/OCException.h"
 #include "graphics/Scene.h"
 #include "graphics/ScreenSteps.h"
 #include "graphics/Transition.h"
-#include "automation/Capture.h"
 #include "resource/image/PictureLoader.h"
 
 #include <charconv>
