@@ -3,6 +3,7 @@
 #include "Companion.h"
 #include "FontIni.h"
 #include "FontShimTesting.h"
+#include "LogicalFont.h"
 #include "Shim.h"
 #include "hookdll/HookDLL.h"
 #include "platform/CodePage.h"
@@ -242,22 +243,9 @@ extern "C" VnFontHandle CreateFontIndirect(const VnLogFont* record) {
     if (!record)
         return nullptr;
     // Field for field; the record's own face name is never used.
-    platform::LogicalFont font;
-    font.height = record->height;
-    font.width = record->width;
-    font.escapement = record->escapement;
-    font.orientation = record->orientation;
-    font.weight = record->weight;
-    font.italic = record->italic;
-    font.underline = record->underline;
-    font.strikeOut = record->strikeOut;
-    font.charSet = record->charSet == 128
-                       ? static_cast<uint8_t>(fontshim::replacementCharset())
-                       : record->charSet;
-    font.outPrecision = record->outPrecision;
-    font.clipPrecision = record->clipPrecision;
-    font.quality = record->quality;
-    font.pitchAndFamily = record->pitchAndFamily;
+    platform::LogicalFont font = fontshim::logicalFontOf(*record);
+    if (record->charSet == 128)
+        font.charSet = static_cast<uint8_t>(fontshim::replacementCharset());
     font.face = fontshim::currentFace();
     return reinterpret_cast<VnFontHandle>(platform::createFont(font).release());
 }

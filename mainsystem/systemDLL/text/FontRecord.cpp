@@ -1,5 +1,6 @@
 #include "text/FontRecord.h"
 
+#include "fontshim/LogicalFont.h"
 #include "platform/CodePage.h"
 #include "platform/Font.h"
 
@@ -49,20 +50,8 @@ constexpr uint8_t DefaultCharset = 1;
 // The default font for a record whose own font could not be made: the engine's face, then
 // whatever face the family bits name.
 VnFontHandle defaultFontFor(const VnLogFont& record) {
-    platform::LogicalFont font;
-    font.height = record.height;
-    font.width = record.width;
-    font.escapement = record.escapement;
-    font.orientation = record.orientation;
-    font.weight = record.weight;
-    font.italic = record.italic;
-    font.underline = record.underline;
-    font.strikeOut = record.strikeOut;
+    platform::LogicalFont font = fontshim::logicalFontOf(record);
     font.charSet = DefaultCharset;
-    font.outPrecision = record.outPrecision;
-    font.clipPrecision = record.clipPrecision;
-    font.quality = record.quality;
-    font.pitchAndFamily = record.pitchAndFamily;
     for (const std::string& face : {platform::fromUtf8(DefaultFaceUtf8), std::string()}) {
         font.face = face;
         if (std::unique_ptr<platform::Font> made = platform::createFont(font))
