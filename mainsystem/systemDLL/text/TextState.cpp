@@ -237,6 +237,25 @@ void attachText(OCGame& game) {
         rs.dispatch.set(code, arrive);
     rs.dispatch.set(script::tag::Page, arrive);
     rs.dispatch.set(script::tag::Text, arrive);
+
+    // BOX: a new message-window style. A tag with a name is not for this engine; the same
+    // style, or a number outside the ten boxes, changes nothing. Otherwise the faces and
+    // every box go, one message wipe reveals that, and the new box is current and empty.
+    rs.dispatch.set(script::tag::Box, [&w, &t](OCGame& g, const ScanString& text) {
+        if (!t.host.attribute(text.view(), "name", {}).empty())
+            return;
+        const ScanString type = t.host.attribute(text.view(), "type", {});
+        if (type.empty())
+            return;
+        const int32_t k = textrules::numberFromText(type.view());
+        if (k < 0 || k >= MessageBoxCount || k == w.current())
+            return;
+        const bool facesHidden = graphics::hideFaces(g);
+        const bool boxesHidden = w.hideVisibleBoxes(-1, Reveal::Later);
+        w.selectBox(k);
+        if (facesHidden || boxesHidden)
+            t.host.messageWipe(16);
+    });
 }
 
 } // namespace text

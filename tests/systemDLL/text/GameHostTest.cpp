@@ -130,3 +130,39 @@ TEST_F(GameHost, ThePauseAfterACharacterAnswersThePlayer) {
 }
 
 } // namespace
+
+TEST_F(GameHost, BoxSelectsAStyleClosingEveryBoxWithOneMessageWipe) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        int current;   // the current box after the tag
+        bool closed;   // box 0 (with text) was hidden and emptied
+        int wipes;     // message wipes asked for (of 16 steps each)
+    };
+    const Case cases[] = {
+        {"a new style", "<BOX type=\"1\">", 1, true, 1},
+        {"the current style", "<BOX type=\"0\">", 0, false, 0},
+        {"a named box is not ours", "<BOX type=\"2\" name=\"x\">", 0, false, 0},
+        {"no type", "<BOX>", 0, false, 0},
+        {"a number outside the ten boxes", "<BOX type=\"10\">", 0, false, 0},
+        {"full-width digits", "<BOX type=\"２\">", 2, true, 1},
+    };
+    // The wipes asked of the scene, and with how many steps.
+    std::vector<int32_t> wipes;
+    runtime::runtimeState(game).seams.scene.messageWipe = [&](int32_t steps) { wipes.push_back(steps); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window().reset();
+        dispatch(script::tag::Text, "字");
+        ASSERT_TRUE(window().box(0).visible());
+        wipes.clear();
+        dispatch(script::tag::Box, c.tag);
+        EXPECT_EQ(window().current(), c.current);
+        EXPECT_EQ(window().box(0).visible(), !c.closed);
+        EXPECT_EQ(window().box(0).text().pageText().empty(), c.closed);
+        EXPECT_EQ(wipes, std::vector<int32_t>(static_cast<size_t>(c.wipes), 16));
+        // Text goes on in the current box.
+        dispatch(script::tag::Text, "後");
+        EXPECT_TRUE(window().box(c.current).visible());
+    }
+}
