@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Module.h"
 #include "runtime/ControlTags.h"
+#include "runtime/DiscCheck.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RuntimeState.h"
 #include "script/LoadedScript.h"
@@ -26,6 +27,7 @@ void attachRuntime(OCGame& game) {
     rs.dispatch.set(script::tag::Calc, calcTag);
     rs.dispatch.set(script::tag::Marker, markerTag);
     rs.dispatch.set(script::tag::A, aTag);
+    rs.dispatch.set(script::tag::Disc, discTag);
     // SOUND and IMG take their place in the script and do nothing; so does every code
     // without a handler.
 }

@@ -50,6 +50,8 @@ struct RuntimeState : SubsystemState {
     ScanString messageFontName;
     // Set by a handler (END "close"): the step answers that the script has ended.
     std::atomic<bool> endRequested{false};
+    // The disc the last DISC tag named (empty at first); written into every saved game.
+    ScanString discName;
 };
 
 // The game's runtime state, attached on first use (attachment happens at start-up, on the
