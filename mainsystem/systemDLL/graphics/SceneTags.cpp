@@ -2,6 +2,7 @@
 
 #include "base/IniFile.h"
 #include "frame/OCGame.h"
+#include "graphics/AsynchronousTag.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
 #include "graphics/Transition.h"
@@ -61,6 +62,7 @@ void attachScene(OCGame& game) {
     rs.dispatch.set(script::tag::Face, handler(faceTag));
     rs.dispatch.set(script::tag::Clear, handler(clearTag));
     rs.dispatch.set(script::tag::Wipe, handler(wipeTag));
+    rs.dispatch.set(script::tag::Asynchronous, handler(asynchronousTag));
 
     rs.seams.scene.messageWipe = [&game](int32_t steps) { messageWipe(game, steps); };
     rs.seams.scene.pictureSeen = [&game](std::string_view name) { return pictureSeen(game, name); };
