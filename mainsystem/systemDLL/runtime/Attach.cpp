@@ -27,6 +27,7 @@ void attachRuntime(OCGame& game) {
     rs.dispatch.set(script::tag::Calc, calcTag);
     rs.dispatch.set(script::tag::Marker, markerTag);
     rs.dispatch.set(script::tag::A, aTag);
+    rs.dispatch.set(script::tag::Wait, waitTag);
     rs.dispatch.set(script::tag::Disc, discTag);
     // SOUND and IMG take their place in the script and do nothing; so does every code
     // without a handler.

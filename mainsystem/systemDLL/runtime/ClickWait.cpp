@@ -176,4 +176,61 @@ int32_t clickWait(OCGame& game, int32_t timeLimitMs) {
     return 0;
 }
 
+void genericWait(OCGame& game, int32_t timeLimitMs, bool keySkip, bool sync, bool effect) {
+    RuntimeState& rs = runtimeState(game);
+    RuntimeSeams& seams = rs.seams;
+    if (game.holdSkip) {
+        if (!game.skipIndicatorShown)
+            callSeam(seams.scene.present);
+        return;
+    }
+    prepareSelection(game);
+    if (timeLimitMs >= 0)
+        game.selection.timer.start(static_cast<uint32_t>(timeLimitMs));
+    else
+        game.selection.timer.cancel(); // no fire left over from an earlier wait ends this one
+
+    // The timer is cancelled and the selection closed however the wait is left.
+    struct Cleanup {
+        OCGame& game;
+        ~Cleanup() {
+            game.selection.timer.cancel();
+            closeSelection(game);
+        }
+    } cleanup{game};
+
+    PickTarget picked;
+    bool textShown = false;
+    for (;;) {
+        const int32_t result = game.selectionWait(sync, effect, false, "wait");
+        const PickTarget target = result >= 0 ? chosenTarget(game, rs) : PickTarget{};
+        if (keySkip && result == 0) {
+            picked = target;
+            break;
+        }
+        if (result == selection::Backlog) {
+            game.clearInput();
+            callHook(game.hooks.text.openBacklog);
+            continue;
+        }
+        if (target.kind == TermLink) {
+            callSeam(seams.message.showTermText, termText(game, target.href));
+            textShown = true;
+            prepareSelection(game);
+            continue;
+        }
+        if (result >= 0) {
+            picked = target;
+            callSeam(seams.message.finishPageChange);
+            break;
+        }
+        if (result < selection::Escape)
+            break;
+    }
+    if (textShown)
+        callSeam(seams.message.hideTermBox);
+    if (picked.kind == JumpChoice)
+        jump(game, picked.href);
+}
+
 } // namespace runtime

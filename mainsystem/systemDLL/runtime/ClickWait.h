@@ -12,6 +12,13 @@ namespace runtime {
 
 inline constexpr int32_t NoTimeLimit = -1;
 
+// The generic wait of WAIT and of the sound tags: skip mode returns at once; otherwise the
+// selection wait runs until the time limit (NoTimeLimit: none), a click or key when keySkip
+// is set, the end of the voice (sync) or of the sound effect (effect), or a picked item.
+// The recollection result opens the backlog and a picked text link shows its file, and the
+// wait goes on; a picked jump is carried out. Throws exitException and loadException.
+void genericWait(OCGame& game, int32_t timeLimitMs, bool keySkip, bool sync, bool effect);
+
 // Answers 1 when the player picked a jump during the wait (the jump has been carried
 // out), otherwise 0. Throws exitException and loadException out of the selection wait.
 int32_t clickWait(OCGame& game, int32_t timeLimitMs = NoTimeLimit);

@@ -5,15 +5,30 @@
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "runtime/ClickWait.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RuntimeState.h"
 #include "script/Attributes.h"
+
+#include <algorithm>
 
 namespace runtime {
 
 void calcTag(OCGame& game, const ScanString& text) {
     RuntimeState& rs = runtimeState(game);
     script::calc(text, rs.expression);
+}
+
+void waitTag(OCGame& game, const ScanString& text) {
+    RuntimeState& rs = runtimeState(game);
+    const ScanString time = script::runtimeAttribute(text, "time", rs.variables);
+    const int32_t limit = !time.empty() && textrules::isNumberText(time.view())
+                              ? std::max(textrules::numberFromText(time.view()), int32_t{0})
+                              : NoTimeLimit;
+    const ScanString keySkip = script::runtimeAttribute(text, "keyskip", rs.variables);
+    const ScanString sync = script::runtimeAttribute(text, "sync", rs.variables);
+    genericWait(game, limit, !textrules::equalsNoCase(keySkip.view(), "FALSE"),
+                textrules::equalsNoCase(sync.view(), "TRUE"), false);
 }
 
 void markerTag(OCGame& game, const ScanString& text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The tags the interpreter itself serves: CALC (an expression into a variable), MARKER
-// (a jump target; at run time it only reports where the script is) and A (a jump when a
-// condition holds).
+// (a jump target; at run time it only reports where the script is), A (a jump when a
+// condition holds) and WAIT (the generic wait: time="ms" a limit unless missing or not a
+// number, keyskip="FALSE" clears the key-skip flag, sync="TRUE" ends it with the voice).
 #include "base/ScanString.h"
 
 class OCGame;
@@ -11,5 +12,6 @@ namespace runtime {
 void calcTag(OCGame& game, const ScanString& text);
 void markerTag(OCGame& game, const ScanString& text);
 void aTag(OCGame& game, const ScanString& text);
+void waitTag(OCGame& game, const ScanString& text);
 
 } // namespace runtime

@@ -51,6 +51,9 @@ struct MessageSeams {
     std::function<void(bool enabled)> setLinksEnabled;
     // The game-state reset: the message windows to style 0 and their default frames.
     std::function<void()> resetMessageWindows;
+    // A wait the player ended: a page whose end has been reached is cleared now rather
+    // than when the next text arrives. Absent: nothing.
+    std::function<void()> finishPageChange;
 };
 
 // What a picked item asks for: a jump (kind 0) to href, a term explanation (kind 1) read

@@ -1,6 +1,7 @@
 #include "sound/SoundState.h"
 
 #include "frame/GameHooks.h"
+#include "runtime/ClickWait.h"
 
 #include <algorithm>
 
@@ -53,19 +54,7 @@ std::vector<int> repeatCounts(std::string_view countText) {
 }
 
 void soundWait(OCGame& game, bool keySkip, bool wakeOnVoice, bool wakeOnEffect) {
-    if (game.holdSkip)
-        return;
-    for (;;) {
-        const int32_t result = game.selectionWait(wakeOnVoice, wakeOnEffect, false, "wait");
-        if (keySkip && result == 0)
-            return;
-        if (result == selection::Backlog) {
-            callHook(game.hooks.text.openBacklog);
-            continue;
-        }
-        if (result != selection::Escape)
-            return;
-    }
+    runtime::genericWait(game, runtime::NoTimeLimit, keySkip, wakeOnVoice, wakeOnEffect);
 }
 
 } // namespace sound

@@ -108,9 +108,8 @@ int32_t scaledLevel(int32_t level, int32_t volume);
 // holds a ";" (a single number sets nothing).
 std::vector<int> repeatCounts(std::string_view countText);
 
-// The sound tags' stand-in for the generic wait with no time limit: selection waits until
-// one ends it (keySkip: a click or key ends it; voice/effect: the finished events end it
-// as the selection wait decides). Returns at once in skip mode.
+// The generic wait of the sound tags, with no time limit (keySkip: a click or key ends it;
+// voice/effect: the finished events end it as the selection wait decides).
 void soundWait(OCGame& game, bool keySkip, bool wakeOnVoice, bool wakeOnEffect);
 
 } // namespace sound

@@ -223,6 +223,10 @@ void attachText(OCGame& game) {
     m.hideTermBox = [&w] { w.hideTermBox(); };
     m.setLinksEnabled = [&w](bool enabled) { w.setLinksEnabled(enabled); };
     m.resetMessageWindows = [&w] { w.reset(); };
+    m.finishPageChange = [&w] {
+        if (w.currentBox().text().newPagePending())
+            w.currentBox().text().clearPage();
+    };
     rs.seams.scene.loadSkipIndicator = [&w] { w.loadSkipIndicator(); };
     rs.seams.scene.hideSkipIndicator = [&w] { w.hideSkipIndicator(); };
 

@@ -4,6 +4,7 @@
 #include "RuntimeTestSupport.h"
 
 #include "runtime/ClickWait.h"
+#include "runtime/ControlTags.h"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +213,55 @@ TEST(ClickWait, AQuitDuringTheWaitLeavesNoButtonsAndNoTicker) {
     EXPECT_TRUE(g.h.noResultWithin(0));
     EXPECT_EQ(g.log.take(), (std::vector<std::string>{"hide term", "links on", "remove ticker", "hide cursor"}));
     EXPECT_TRUE(g.h.game().selection.buttons.empty());
+}
+
+TEST(GenericWait, WaitTagLimitsFlagsAndWhatEndsIt) {
+    using Act = std::function<void(ClickWaitGame&)>;
+    struct Case {
+        const char* what;
+        const char* tag;
+        bool skipping;
+        Act act;              // after the wait has begun (null: nothing)
+        bool waitsOn;         // the act leaves the wait running (a click then ends it)
+        bool endsByItself;    // a timer ends it: it may be over before it is seen
+        int pageChanges;      // the pending page change finished when the wait ended
+    };
+    auto key = [](uint32_t k) { return [k](ClickWaitGame& g) { g.h.app.onKeyDown(k); }; };
+    auto click = [](ClickWaitGame& g) { g.click(); };
+    const Case cases[] = {
+        {"a time limit", R"(<WAIT time="30">)", false, nullptr, false, true, 0},
+        {"no limit: a click ends it", "<WAIT>", false, click, false, false, 0},
+        {"a time that is no number is no limit", R"(<WAIT time="soon">)", false, key(27), true, false, 0},
+        {"Escape waits on", R"(<WAIT time="">)", false, key(27), true, false, 0},
+        {"without key skip a click ends it and finishes the page", R"(<WAIT keyskip="false">)", false, click, false,
+         false, 1},
+        {"skip mode returns at once", "<WAIT>", true, nullptr, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickWaitGame g;
+        int pageChanges = 0;
+        g.rs.seams.message.finishPageChange = [&pageChanges] { ++pageChanges; };
+        g.h.game().holdSkip = c.skipping ? 1 : 0;
+        ASSERT_TRUE(g.h.start([&g, tag = std::string(c.tag)](OCGame& game) {
+            if (g.h.game().quitEvent.isSet())
+                return false;
+            runtime::waitTag(game, ScanString(tag));
+            g.h.push(0);
+            game.quitEvent.event()->wait();
+            return false;
+        }));
+        if (!c.endsByItself) {
+            ASSERT_TRUE(g.h.waitForPlayerIn("wait"));
+        }
+        if (c.act)
+            c.act(g);
+        if (c.waitsOn) {
+            EXPECT_TRUE(g.h.noResultWithin(250));
+            ASSERT_TRUE(g.h.waitForPlayerIn("wait"));
+            g.click();
+        }
+        EXPECT_EQ(g.h.nextResult(), 0);
+        EXPECT_EQ(pageChanges, c.pageChanges);
+    }
 }
