@@ -31,17 +31,6 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 bool isHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
 
 std::string_view headerName(std::string_view line) {
@@ -108,7 +97,18 @@ void endLine(std::string& out) {
         out += "\r\n";
 }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 } // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
 
 std::optional<std::string> read(std::string_view text, std::string_view section,
                                 std::string_view key) {

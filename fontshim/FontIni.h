@@ -13,6 +13,9 @@
 
 namespace fontshim::ini {
 
+// Whether two section or key names are the same name: equal bytes with ASCII letters folded.
+FONTSHIM_TESTING_API bool sameName(std::string_view a, std::string_view b);
+
 // The value of a key, or nothing when the key is absent or empty.
 FONTSHIM_TESTING_API std::optional<std::string> read(std::string_view text,
                                                      std::string_view section,

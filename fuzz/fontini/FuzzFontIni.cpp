@@ -11,17 +11,6 @@
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 bool hasAny(std::string_view s, std::string_view chars) { return s.find_first_of(chars) != std::string_view::npos; }
 
 // Names and values the file can hold as they are: a key line parses back to the same key
@@ -76,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!back || *back != value)
         std::abort();
     for (std::string_view other : keysOf(text)) {
-        if (sameName(other, key))
+        if (fontshim::ini::sameName(other, key))
             continue;
         if (fontshim::ini::read(text, section, other) != fontshim::ini::read(written, section, other))
             std::abort();

@@ -7,6 +7,7 @@
 
 #include "frame/GameHooks.h"
 #include "resource/ResourceLookup.h"
+#include "runtime/ClickWait.h"
 
 namespace sound {
 
@@ -169,7 +170,7 @@ void seCommand(SoundState& state, std::string_view text) {
     if (played && (waitForIt || spoken))
         game.effectWaitArmed = 1;
     if (played && waitForIt)
-        soundWait(game, true, false, true);
+        runtime::genericWait(game, runtime::NoTimeLimit, true, false, true);
 }
 
 void seTag(OCGame& game, std::string_view text) {

@@ -1,7 +1,6 @@
 #include "sound/SoundState.h"
 
 #include "frame/GameHooks.h"
-#include "runtime/ClickWait.h"
 
 #include <algorithm>
 
@@ -51,10 +50,6 @@ std::vector<int> repeatCounts(std::string_view countText) {
         start = end + 1;
     }
     return counts;
-}
-
-void soundWait(OCGame& game, bool keySkip, bool wakeOnVoice, bool wakeOnEffect) {
-    runtime::genericWait(game, runtime::NoTimeLimit, keySkip, wakeOnVoice, wakeOnEffect);
 }
 
 } // namespace sound

@@ -108,8 +108,4 @@ int32_t scaledLevel(int32_t level, int32_t volume);
 // holds a ";" (a single number sets nothing).
 std::vector<int> repeatCounts(std::string_view countText);
 
-// The generic wait of the sound tags, with no time limit (keySkip: a click or key ends it;
-// voice/effect: the finished events end it as the selection wait decides).
-void soundWait(OCGame& game, bool keySkip, bool wakeOnVoice, bool wakeOnEffect);
-
 } // namespace sound

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "resource/ResourceLookup.h"
+#include "runtime/ClickWait.h"
 
 namespace sound {
 
@@ -31,7 +32,7 @@ void voiceCommand(SoundState& state, std::string_view text) {
 
     SoundChannel& ch = state.device.channel(VoiceChannel);
     if (game.voiceWaitArmed) {
-        soundWait(game, false, true, false);
+        runtime::genericWait(game, runtime::NoTimeLimit, false, true, false);
         state.device.voiceFinished().reset();
         platform::sleepMs(1);
         game.voiceWaitArmed = 0;
