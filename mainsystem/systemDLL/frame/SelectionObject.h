@@ -17,6 +17,10 @@ public:
     virtual void highlight() {}
     virtual void unhighlight() {}
     virtual void press() {}
+    // What the trace reports of the button: its kind code and its text (a choice's text,
+    // else its target).
+    virtual int32_t kindCode() const { return 0xFFFF; }
+    virtual ScanString label() const { return {}; }
 
     bool enabled = true;
     bool visible = true;
