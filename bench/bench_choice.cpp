@@ -103,8 +103,8 @@ void highlightChange(benchmark::State& state) {
         text::ChoiceEnvironment env(host);
         text::ChoiceItemMakers makers = text::choiceItemMakers(env);
         SelectionObject selection;
-        auto first = makers.textChoice(layoutAt(200, framePictures), 0,
-                                       platform::fromUtf8("去车站看看"));
+        auto first =
+            makers.textChoice(layoutAt(200, framePictures), 0, platform::fromUtf8("去车站看看"));
         auto second = makers.textChoice(layoutAt(300, framePictures), 1,
                                         platform::fromUtf8("还是回家吧，明天再说"));
         first->attach(&selection, 1, 0);

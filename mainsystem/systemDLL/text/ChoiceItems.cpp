@@ -16,8 +16,12 @@ namespace {
 constexpr int32_t PressShift = 2;
 constexpr int32_t PressPauseMs = 500;
 
-void writeI32(resource::ResourceStream& stream, int32_t v) { stream.writeU32(static_cast<uint32_t>(v)); }
-int32_t readI32(resource::ResourceStream& stream) { return static_cast<int32_t>(stream.readU32()); }
+void writeI32(resource::ResourceStream& stream, int32_t v) {
+    stream.writeU32(static_cast<uint32_t>(v));
+}
+int32_t readI32(resource::ResourceStream& stream) {
+    return static_cast<int32_t>(stream.readU32());
+}
 
 void writeRect(resource::ResourceStream& stream, const platform::Rect& r) {
     writeI32(stream, r.left);
@@ -406,8 +410,7 @@ void AnimatedButton::press() {
 
 bool AnimatedButton::advance() {
     ScreenLock lock(m_env.host);
-    if (!attached() || !visible || !enabled || discard || m_hovered || !animates() ||
-        !m_layerAdded)
+    if (!attached() || !visible || !enabled || discard || m_hovered || !animates() || !m_layerAdded)
         return false;
     const int32_t next = m_frame < m_frames - 3 ? m_frame + 1 : 0;
     if (next == m_frame)
@@ -438,7 +441,9 @@ void ToggleButton::attachLook() {
     showFrame(m_on ? 3 : 0, false);
 }
 
-void ToggleButton::restingLook() { showFrame(m_on ? 3 : 0, false); }
+void ToggleButton::restingLook() {
+    showFrame(m_on ? 3 : 0, false);
+}
 
 void ToggleButton::highlight() {
     if (enabled)
@@ -550,7 +555,9 @@ TextChoice::TextChoice(ChoiceEnvironment& env, const ChoiceButtonLayout& layout,
     rect = {b.left, b.top, b.left + b.width, b.top + b.height};
 }
 
-TextChoice::~TextChoice() { m_box.reset(); }
+TextChoice::~TextChoice() {
+    m_box.reset();
+}
 
 void TextChoice::loadFrame(graphics::MaskedPicture& picture, const ScanString& name) {
     picture.release();
@@ -558,7 +565,9 @@ void TextChoice::loadFrame(graphics::MaskedPicture& picture, const ScanString& n
         picture.release();
 }
 
-graphics::Picture* TextChoice::normalFrame() { return m_box ? &m_box->frame() : nullptr; }
+graphics::Picture* TextChoice::normalFrame() {
+    return m_box ? &m_box->frame() : nullptr;
+}
 
 void TextChoice::attach(SelectionObject* selection, int32_t itemValue, int32_t position,
                         int32_t layerId) {
@@ -695,9 +704,8 @@ void TextChoice::press() {
 
 // ---- TermLink
 
-TermLink::TermLink(ChoiceEnvironment& env, graphics::MaskedPicture& textPicture,
-                   int32_t screenLeft, int32_t screenTop, std::string_view target,
-                   const platform::Rect& span)
+TermLink::TermLink(ChoiceEnvironment& env, graphics::MaskedPicture& textPicture, int32_t screenLeft,
+                   int32_t screenTop, std::string_view target, const platform::Rect& span)
     : ChoiceItem(env), m_picture(textPicture), m_screenLeft(screenLeft), m_screenTop(screenTop),
       m_span(span.intersected(textPicture.bounds())), m_termColour(env.termColour) {
     href = target;

@@ -172,7 +172,8 @@ private:
 
 // The ticker of the animated buttons (Screen ticker slot 2, presentation thread): on every
 // third tick (tick counted from 1 since the ticker was set) every AnimatedButton of the
-// list advances one frame. Answers whether any frame changed.
+// list advances one frame. Answers whether any frame changed. The list must not change
+// while the ticker is set (clearTicker returns only when it no longer runs).
 bool advanceAnimatedButtons(std::vector<ChoiceItem*>& items, int32_t tick);
 
 // CHOICE type 17: a switch. One strip of six frames, or up to six names. Off: 0 at rest,

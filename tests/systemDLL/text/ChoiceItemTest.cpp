@@ -86,8 +86,10 @@ protected:
             ASSERT_TRUE(p.mask().create(frameWidth * n, height, 8));
             p.mask().fill(static_cast<uint32_t>(mask));
         }
-        const auto format = mask >= 0 ? resource::image::WriteFormat::Png : resource::image::WriteFormat::Bmp;
-        ASSERT_TRUE(resource::image::writePicture(p, "cg\\" + name + (mask >= 0 ? ".png" : ".bmp"), format));
+        const auto format =
+            mask >= 0 ? resource::image::WriteFormat::Png : resource::image::WriteFormat::Bmp;
+        ASSERT_TRUE(resource::image::writePicture(p, "cg\\" + name + (mask >= 0 ? ".png" : ".bmp"),
+                                                  format));
     }
     // Layout-file pictures (frames of the text choices) by their own name.
     void writeFrame(const std::string& name, int32_t w, int32_t h, uint32_t colour) {
@@ -180,7 +182,8 @@ TEST_F(Choice, FourNamesAreFourFramesAndTheDisabledLookIsTheFourth) {
         EXPECT_EQ(l.picture->width(), 64);
         EXPECT_FALSE(l.picture->hasMask()) << "none of the pictures has a mask";
         for (int32_t j = 0; j < 4; ++j)
-            EXPECT_EQ(colourAt(*l.picture, 16 * j + 8, 4), (std::vector<uint32_t>{Red, Green, Blue, Grey}[j]));
+            EXPECT_EQ(colourAt(*l.picture, 16 * j + 8, 4),
+                      (std::vector<uint32_t>{Red, Green, Blue, Grey}[j]));
         EXPECT_EQ(item->rect, (platform::Rect{10, 20, 26, 28}));
         EXPECT_EQ(l.frame, c.shown) << c.disabled;
         item->highlight();
@@ -201,7 +204,9 @@ TEST_F(Choice, JoiningKeepsEachPicturesCoverageAndAMissingOneLeavesItsFrameBlack
     ASSERT_EQ((std::pair{strip.width(), strip.height()}), (std::pair{30, 6}));
     ASSERT_TRUE(strip.hasMask());
     EXPECT_EQ(strip.bits(), 24);
-    auto maskAt = [&](int32_t x, int32_t y) { return *const_cast<graphics::Picture&>(strip).maskPixel(x, y); };
+    auto maskAt = [&](int32_t x, int32_t y) {
+        return *const_cast<graphics::Picture&>(strip).maskPixel(x, y);
+    };
     // Through its mask at opacity 100: D at (128 x 255) >> 8 onto black.
     EXPECT_EQ(colourAt(strip, 3, 3), onBlack(0x4080C0, (128 * 255) >> 8));
     EXPECT_EQ(maskAt(3, 3), 128);
@@ -220,9 +225,9 @@ TEST_F(Choice, WhenTheFirstPictureIsMissingNothingCanBeHit) {
         int32_t type;
         const char* file;
     };
-    const Case cases[] = {{0, "missing"}, {0, "missing;b"},      {10, "missing;b"},
-                          {2, "missing;b"}, {2, "missing"},      {3, "missing;b"},
-                          {9, "missing;b;c;d"}, {17, "missing"}, {17, "missing;b"}};
+    const Case cases[] = {{0, "missing"},       {0, "missing;b"}, {10, "missing;b"},
+                          {2, "missing;b"},     {2, "missing"},   {3, "missing;b"},
+                          {9, "missing;b;c;d"}, {17, "missing"},  {17, "missing;b"}};
     for (const Case& c : cases) {
         selection.buttons.clear();
         auto item = picture(c.type, c.file, 40, 50);
@@ -401,8 +406,9 @@ TEST_F(Choice, AThumbnailButtonFramesItsThumbnailWhenHighlighted) {
         int32_t x, y;
         uint32_t colour;
     };
-    const Pixel pixels[] = {{100, 0, 0xFF7800}, {102, 2, 0xFF7800}, {103, 3, Shot},  {196, 71, Shot},
-                            {197, 3, 0xFF7800}, {103, 72, 0xFF7800}, {250, 40, 0xFF7800}, {50, 40, Shot}};
+    const Pixel pixels[] = {{100, 0, 0xFF7800},  {102, 2, 0xFF7800}, {103, 3, Shot},
+                            {196, 71, Shot},     {197, 3, 0xFF7800}, {103, 72, 0xFF7800},
+                            {250, 40, 0xFF7800}, {50, 40, Shot}};
     for (const Pixel& p : pixels)
         EXPECT_EQ(colourAt(strip, p.x, p.y), p.colour) << p.x << "," << p.y;
     item->unhighlight();
@@ -449,7 +455,8 @@ TEST_F(Choice, TheMakersMakeEachTypesClass) {
         int32_t type;
         int32_t kind; // -1: nothing made
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 3}, {4, -1}, {9, 9}, {10, 10}, {17, 17}, {-1, -1}};
+    const Case cases[] = {{0, 0}, {1, 1},   {2, 0},   {3, 3},  {4, -1},
+                          {9, 9}, {10, 10}, {17, 17}, {-1, -1}};
     for (const Case& c : cases) {
         auto item = picture(c.type, "p", 5, 5);
         if (c.kind < 0) {
@@ -464,7 +471,8 @@ TEST_F(Choice, TheMakersMakeEachTypesClass) {
     EXPECT_EQ(picture(1, "p", 0, 0)->label(), ScanString("p"));
     EXPECT_EQ(makers.textButton("go", 0, 0)->kindCode(), 1);
     EXPECT_EQ(makers.textChoice(text::ChoiceButtonLayout{}, 0, "x")->kindCode(), 2);
-    EXPECT_EQ(text::pictureNames("a;;b"), (std::vector<ScanString>{ScanString("a"), ScanString(), ScanString("b")}));
+    EXPECT_EQ(text::pictureNames("a;;b"),
+              (std::vector<ScanString>{ScanString("a"), ScanString(), ScanString("b")}));
 }
 
 // ---- text buttons and text choices
@@ -534,7 +542,8 @@ text::ChoiceButtonLayout choiceLayout(int32_t top) {
     return c;
 }
 
-constexpr uint32_t FrameColour = 0x202020, OnColour = 0x404040, PushColour = 0x606060, OffColour = 0x101010;
+constexpr uint32_t FrameColour = 0x202020, OnColour = 0x404040, PushColour = 0x606060,
+                   OffColour = 0x101010;
 
 class Choices : public Choice {
 protected:
@@ -597,7 +606,8 @@ TEST_F(Choices, TwoTextChoicesAreCentredAndTheCursorMarksFollowTheHighlight) {
         const int32_t w = item->textWidth();
         EXPECT_TRUE(left.visible && right.visible);
         EXPECT_EQ((std::pair{left.left, left.top}), (std::pair{100 + (600 - w) / 2 - 60, top}));
-        EXPECT_EQ((std::pair{right.left, right.top}), (std::pair{100 + (600 - w) / 2 + w + 20, top}));
+        EXPECT_EQ((std::pair{right.left, right.top}),
+                  (std::pair{100 + (600 - w) / 2 + w + 20, top}));
         EXPECT_GT(textPixels(frameId + 1, 0xFFFF00), 0);
         EXPECT_EQ(textPixels(frameId + 1, 0x7F7F7F), 0);
         EXPECT_EQ(frameColourOf(frameId), OnColour);
@@ -682,7 +692,8 @@ TEST_F(Links, ATermLinkIsInTheTerminologyColourAndRedUnderThePointer) {
         EXPECT_EQ(host.dirty, link.rect);
         EXPECT_EQ(countColour(canvas, span, term), 50);
         EXPECT_EQ(countColour(canvas, span, Grey), 50);
-        EXPECT_EQ(countColour(canvas, canvas.bounds(), 0xFFFFFF), 100 * 40 - 100) << "only the span";
+        EXPECT_EQ(countColour(canvas, canvas.bounds(), 0xFFFFFF), 100 * 40 - 100)
+            << "only the span";
         link.highlight();
         EXPECT_EQ(countColour(canvas, span, 0x0000FF), 50);
         EXPECT_EQ(countColour(canvas, span, term), 0);
@@ -715,11 +726,13 @@ TEST_F(Links, TheTextAreaMakesALinkPerSpanThatGoesWithThePage) {
     const platform::Rect span = area.links()[0].rect.intersected(area.picture().bounds());
     EXPECT_EQ(link.href, ScanString("word.txt"));
     EXPECT_EQ(link.targetKind, text::TextFileLink);
-    EXPECT_EQ(link.rect, (platform::Rect{span.left + 30, span.top + 300, span.right + 30, span.bottom + 300}));
+    EXPECT_EQ(link.rect,
+              (platform::Rect{span.left + 30, span.top + 300, span.right + 30, span.bottom + 300}));
     EXPECT_TRUE(link.visible && link.enabled);
     EXPECT_GT(countColour(area.picture(), span, 0x00A000), 0);
     EXPECT_EQ(countColour(area.picture(), span, 0xFFFFFF), 0);
-    EXPECT_GT(countColour(area.picture(), area.picture().bounds(), 0xFFFFFF), 0) << "the words around stay white";
+    EXPECT_GT(countColour(area.picture(), area.picture().bounds(), 0xFFFFFF), 0)
+        << "the words around stay white";
 
     link.highlight();
     EXPECT_GT(countColour(area.picture(), span, 0x0000FF), 0);
