@@ -4,6 +4,9 @@
 #include "resource/ResourceStream.h"
 #include "text/MessageHost.h"
 
+#include <algorithm>
+#include <random>
+
 namespace text {
 
 void ChoiceEnvironment::pause(int32_t ms) const {
@@ -13,6 +16,15 @@ void ChoiceEnvironment::pause(int32_t ms) const {
         sleep(ms);
     else
         platform::sleepMs(static_cast<uint32_t>(ms));
+}
+
+int32_t ChoiceEnvironment::randomBelow(int32_t bound) const {
+    if (bound < 2)
+        return 0;
+    if (random)
+        return std::clamp(random(bound), 0, bound - 1);
+    thread_local std::minstd_rand engine{std::random_device{}()};
+    return std::uniform_int_distribution<int32_t>(0, bound - 1)(engine);
 }
 
 ChoiceItem::ChoiceItem(ChoiceEnvironment& env) : m_env(env) { visible = false; }

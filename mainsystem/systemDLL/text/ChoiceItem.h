@@ -41,18 +41,24 @@ inline constexpr int32_t defaultItemLayer(int32_t value) { return 500 + 2 * valu
 
 // What every item shares with the others of the game: the host (Screen layers, pictures),
 // the cursor marks on layers 268 and 269 (the size of one frame of their picture, 0 when
-// none is shown), the message font, the terminology colour, and the pause of a press.
+// none is shown), the message font, the terminology colour, the pause of a press and the
+// random start of the animated buttons.
 struct ChoiceEnvironment {
     explicit ChoiceEnvironment(MessageHost& h) : host(h) {}
     MessageHost& host;
     int32_t cursorWidth = 0;
     int32_t cursorHeight = 0;
     ScanString fontName;          // empty: the message window's default face
+    int32_t fontSize = 0;         // of the text choices; 0: 24
     uint32_t termColour = 0x7F007F; // Windows colour value: red in the low byte
     // The pause of a press (500 ms); absent: the platform's sleep. Tests count instead.
     std::function<void(int32_t ms)> sleep;
+    // A number 0 <= r < bound; absent: a pseudo-random one. Tests fix it.
+    std::function<int32_t(int32_t bound)> random;
 
     void pause(int32_t ms) const;
+    // 0 for a bound below 2.
+    int32_t randomBelow(int32_t bound) const;
 };
 
 class ChoiceItem : public SelectionButton {

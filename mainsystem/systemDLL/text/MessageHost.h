@@ -70,6 +70,10 @@ public:
     virtual void hideFacesOf(int32_t) {}
     // A picture looked up as the layout files name it; false when nothing opened.
     virtual bool loadPicture(graphics::MaskedPicture& picture, std::string_view name) = 0;
+    // A picture of the picture folder as the scene finds its pictures (folder + name +
+    // ".*"), with its transparency; false when nothing opened. A host without a picture
+    // folder finds none.
+    virtual bool loadScenePicture(graphics::MaskedPicture&, std::string_view) { return false; }
 };
 
 // Holds the Screen's lock for a scope.

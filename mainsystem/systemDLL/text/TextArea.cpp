@@ -3,6 +3,7 @@
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "script/TagTable.h"
+#include "text/ChoiceItems.h"
 #include "text/GlyphDraw.h"
 #include "text/MessageHost.h"
 
@@ -73,7 +74,53 @@ struct TextArea::Source {
     }
 };
 
-TextArea::TextArea(MessageHost& host) : m_host(host) {}
+TextArea::TextArea(MessageHost& host)
+    : m_host(host), m_linkEnvironment(std::make_unique<ChoiceEnvironment>(host)) {}
+
+TextArea::~TextArea() { dropLinks(); }
+
+void TextArea::dropLinks() {
+    for (const std::unique_ptr<TermLink>& link : m_linkItems)
+        link->detach();
+    m_linkItems.clear();
+    m_links.clear();
+}
+
+std::vector<ChoiceItem*> TextArea::linkItems() const {
+    std::vector<ChoiceItem*> items;
+    items.reserve(m_linkItems.size());
+    for (const std::unique_ptr<TermLink>& link : m_linkItems)
+        items.push_back(link.get());
+    return items;
+}
+
+void TextArea::attachLinks(SelectionObject* selection, int32_t firstValue) {
+    int32_t n = 0;
+    for (const std::unique_ptr<TermLink>& link : m_linkItems) {
+        link->attach(selection, firstValue + n, firstValue + n);
+        ++n;
+    }
+}
+
+void TextArea::setLinksShown(bool shown) {
+    m_linksShown = shown;
+    for (const std::unique_ptr<TermLink>& link : m_linkItems) {
+        if (shown)
+            link->show();
+        else
+            link->hide();
+    }
+}
+
+void TextArea::setLinksEnabled(bool enabled) {
+    m_linksEnabled = enabled;
+    for (const std::unique_ptr<TermLink>& link : m_linkItems) {
+        if (enabled)
+            link->enable();
+        else
+            link->disable();
+    }
+}
 
 void TextArea::create(int32_t width, int32_t height, int32_t screenLeft, int32_t screenTop) {
     m_width = width;
@@ -97,7 +144,7 @@ platform::Rect TextArea::screenRect() const {
 }
 
 void TextArea::clearPage() {
-    m_links.clear();
+    dropLinks();
     m_pageText.clear();
     m_placed.clear();
     if (!m_picture.empty()) {
@@ -516,7 +563,16 @@ void TextArea::endLink() {
     const int32_t left = sameLine ? m_link.x : 0;
     if (m_x <= left)
         return;
-    m_links.push_back({m_link.text, {left, m_y, m_x, m_y + m_lineHeight + 14}});
+    const platform::Rect span{left, m_y, m_x, m_y + m_lineHeight + 14};
+    m_links.push_back({m_link.text, span});
+    // The link takes the colour the player has set now.
+    m_linkEnvironment->termColour = playerSettings().terminologyColour;
+    m_linkItems.push_back(std::make_unique<TermLink>(*m_linkEnvironment, m_picture, m_screenLeft,
+                                                     m_screenTop, m_link.text.view(), span));
+    if (m_linksShown) {
+        m_linkItems.back()->show(); // its words turn to the terminology colour
+        m_unpresented = true;
+    }
 }
 
 } // namespace text

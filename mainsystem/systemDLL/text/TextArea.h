@@ -14,12 +14,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+class SelectionObject;
+
 namespace text {
 
+class ChoiceItem;
 class MessageHost;
+class TermLink;
+struct ChoiceEnvironment;
 
 enum class AddResult {
     Done,
@@ -59,6 +65,7 @@ inline constexpr size_t MaxTermLinks = 6;
 class TextArea {
 public:
     explicit TextArea(MessageHost& host);
+    ~TextArea();
     TextArea(const TextArea&) = delete;
     TextArea& operator=(const TextArea&) = delete;
 
@@ -111,13 +118,22 @@ public:
     void setPageText(std::string_view text) { m_pageText = text; }
     const std::vector<PlacedChar>& placed() const { return m_placed; }
     const std::vector<TermSpan>& links() const { return m_links; }
+    // The term links of the page as items the player picks (one per span of links(), in
+    // the same order), in the terminology colour of the settings when they were made.
+    // They go with the page: a page clear detaches and destroys them.
+    std::vector<ChoiceItem*> linkItems() const;
+    // Joins every link to the selection object, value and index firstValue + its place on
+    // the page (firstValue: the text layer's id + 1).
+    void attachLinks(SelectionObject* selection, int32_t firstValue);
     // The next text clears the page first (a page end whose wait has begun).
     bool newPagePending() const { return m_newPagePending; }
     void setNewPagePending(bool pending) { m_newPagePending = pending; }
     bool linksShown() const { return m_linksShown; }
     bool linksEnabled() const { return m_linksEnabled; }
-    void setLinksShown(bool shown) { m_linksShown = shown; }
-    void setLinksEnabled(bool enabled) { m_linksEnabled = enabled; }
+    // Shown, the links draw their words in the terminology colour again (the box shows
+    // them); hidden they are not hit. Enabled, they react to the pointer.
+    void setLinksShown(bool shown);
+    void setLinksEnabled(bool enabled);
 
 private:
     struct Source;
@@ -141,6 +157,7 @@ private:
     void drawPair(const platform::Font& font, int32_t x, int32_t y, uint32_t code, bool present);
     void drawRuby();
     void endLink();
+    void dropLinks();
     void keepSpanTogether(const Source& source, size_t at, int32_t h);
 
     MessageHost& m_host;
@@ -181,6 +198,8 @@ private:
     PendingSpan m_link;
     bool m_spanStart = false; // the next character starts a ruby or link span
     std::vector<TermSpan> m_links;
+    std::unique_ptr<ChoiceEnvironment> m_linkEnvironment;
+    std::vector<std::unique_ptr<TermLink>> m_linkItems;
     bool m_linksShown = false;
     bool m_linksEnabled = false;
 };

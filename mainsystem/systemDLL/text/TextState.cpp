@@ -3,6 +3,7 @@
 #include "base/OCException.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
+#include "graphics/ScenePictures.h"
 #include "platform/Event.h"
 #include "resource/image/PictureLoader.h"
 #include "runtime/ClickWait.h"
@@ -155,6 +156,12 @@ void GameMessageHost::hideFacesOf(int32_t box) { callHook(m_game.hooks.graphics.
 
 bool GameMessageHost::loadPicture(graphics::MaskedPicture& picture, std::string_view name) {
     return resource::image::loadPicture(false, picture, name, false);
+}
+
+bool GameMessageHost::loadScenePicture(graphics::MaskedPicture& picture, std::string_view name) {
+    graphics::PictureSource source;
+    source.folder = m_game.pictureFolder.view();
+    return graphics::loadScenePicture(picture, source, name, false, false);
 }
 
 TextState& textState(OCGame& game) {

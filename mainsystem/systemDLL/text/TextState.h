@@ -51,6 +51,7 @@ public:
     void showFacesOf(int32_t box) override;
     void hideFacesOf(int32_t box) override;
     bool loadPicture(graphics::MaskedPicture& picture, std::string_view name) override;
+    bool loadScenePicture(graphics::MaskedPicture& picture, std::string_view name) override;
 
     // Where the backlog takes every piece (filled when the backlog attaches).
     std::function<void(const ScanString& piece)> backlog;
