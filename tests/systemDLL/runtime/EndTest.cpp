@@ -175,8 +175,8 @@ struct StartedGame {
         return !h.game().threadRunning();
     }
 
+    Log log; // outlives the game: its shut-down still writes the persistent data
     GameHarness h{"[設定]\nname\t=\tendtest\ntitle\t=\t終わり\nstart\t=\tstart.txt\nmenu\t=\tmenu.txt\n"};
-    Log log;
 };
 
 } // namespace
