@@ -77,8 +77,8 @@ TEST(SelectionWait, ResultOfEachInputCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        TwoButtons buttons; // outlives the script thread, which waits on with them
         GameHarness h;
-        TwoButtons buttons;
         buttons.install(h.game());
         ASSERT_TRUE(h.startWaits());
         ASSERT_TRUE(h.waitForPlayer());
@@ -106,8 +106,8 @@ TEST(SelectionWait, WheelWithoutButtonsAnswersItsResult) {
 }
 
 TEST(SelectionWait, WheelResultsChooseByIndexOrMoveTheHighlight) {
+    TwoButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    TwoButtons buttons;
     buttons.install(h.game());
     h.game().selection.wheelResultAway = 1; // names B by its index
     ASSERT_TRUE(h.startWaits(/*resetWheel=*/false));
@@ -123,8 +123,8 @@ TEST(SelectionWait, WheelResultsChooseByIndexOrMoveTheHighlight) {
 }
 
 TEST(SelectionWait, HighlightPlaysSoundsAndTheCursorFollowsKeys) {
+    TwoButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    TwoButtons buttons;
     buttons.a.hoverSound = ScanString("hover");
     buttons.a.clickSound = ScanString("click");
     buttons.install(h.game());
@@ -179,8 +179,8 @@ TEST(SelectionWait, SpaceHidesTheMessageWindowUntilTheNextInput) {
 }
 
 TEST(SelectionWait, TimerEndsTheWaitAndAClickWithItStillDecides) {
+    TwoButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    TwoButtons buttons;
     buttons.install(h.game());
     ASSERT_TRUE(h.start([&](OCGame& g) {
         g.selection.timer.start(20);
@@ -407,8 +407,8 @@ TEST(SelectionWait, TheTraceTellsWhatIsOfferedAndWhatThePlayerPicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        OfferedButtons buttons; // outlives the script thread, which waits on with them
         GameHarness h;
-        OfferedButtons buttons;
         buttons.install(h.game());
         TraceLines trace;
         ASSERT_TRUE(h.startWaits(c.resetWheel));
@@ -433,8 +433,8 @@ TEST(SelectionWait, TheTraceTellsWhatIsOfferedAndWhatThePlayerPicks) {
 }
 
 TEST(SelectionWait, ButtonsNoneOfWhichCanBePickedOfferNothing) {
+    OfferedButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    OfferedButtons buttons;
     buttons.a.enabled = false;
     buttons.d.visible = false;
     buttons.install(h.game());
