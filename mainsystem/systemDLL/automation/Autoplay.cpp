@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/WindowThread.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <charconv>
@@ -169,6 +170,12 @@ bool parseAutoplay(std::string_view text, std::string_view baseFolder, std::vect
             if (t.size() != 2 || !integer(t[1], id) || id < 0 || id > 0xFFFF)
                 return bad("takes a command number");
             act.command = static_cast<uint16_t>(id);
+        } else if (verb == "pick") {
+            act.kind = ActKind::Pick;
+            int64_t item = 0;
+            if (t.size() != 2 || !integer(t[1], item) || item < 0 || item > INT32_MAX)
+                return bad("takes the number of an offered item, from 0");
+            act.item = static_cast<int32_t>(item);
         } else if (verb == "answer") {
             act.kind = ActKind::Answer;
             if (t.size() != 2 || !answerByName(t[1], act.answer))
@@ -375,6 +382,66 @@ bool AutoplayDriver::waitForPlayer(int timeoutMs) {
     }
 }
 
+std::optional<std::vector<platform::Rect>> AutoplayDriver::waitForOffer(int timeoutMs) {
+    PlayerWaitMonitor& monitor = m_app.game().playerWaits;
+    const uint32_t start = platform::tickMs();
+    for (;;) {
+        const auto elapsed = static_cast<int>(platform::tickMs() - start);
+        if (m_stop || elapsed >= timeoutMs)
+            return std::nullopt;
+        if (!waitForPlayer(timeoutMs - elapsed))
+            continue;
+        std::vector<platform::Rect> offered = monitor.offered();
+        if (!offered.empty())
+            return offered;
+        // A wait without items: one that offers some may follow by itself (a timed wait
+        // ends), so watch for the next wait.
+        monitor.stillWaitingAfter(std::max(1, timeoutMs - static_cast<int>(platform::tickMs() - start)));
+    }
+}
+
+bool AutoplayDriver::pick(const Act& act) {
+    const std::string where = "autoplay line " + std::to_string(act.line) + ": ";
+    const std::optional<std::vector<platform::Rect>> offered = waitForOffer(kActTimeoutMs);
+    if (!offered) {
+        if (!m_stop)
+            fail(where + "no wait offering items within 10 s for \"" + act.text + "\"");
+        return false;
+    }
+    if (static_cast<size_t>(act.item) >= offered->size()) {
+        fail(where + "\"" + act.text + "\": the wait offers " + std::to_string(offered->size()) +
+             (offered->size() == 1 ? " item" : " items") + ", numbered from 0");
+        return false;
+    }
+    deliverRelease();
+    report::emit("input", {platform::fromUtf8(act.text)});
+    const platform::Rect& r = (*offered)[static_cast<size_t>(act.item)];
+    const int32_t x = (r.left + r.right) / 2;
+    const int32_t y = (r.top + r.bottom) / 2;
+    OCGameApplication& app = m_app;
+    // The mouse onto the item first, so that it is highlighted and plays its hover sound
+    // as for a player; the click follows once the wait has taken the move.
+    platform::runOnWindowThread(
+        [&app, x, y] {
+            if (!app.destroyed() && app.window())
+                app.onMouseMove(x, y);
+        },
+        platform::Dispatch::Blocking);
+    if (!waitForPlayer(kActTimeoutMs)) {
+        if (!m_stop)
+            fail(where + "the wait did not come back after the mouse moved onto the item for \"" + act.text + "\"");
+        return false;
+    }
+    platform::runOnWindowThread(
+        [&app, x, y] {
+            if (!app.destroyed() && app.window())
+                app.onButtonDown(platform::MouseButton::Left, x, y);
+        },
+        platform::Dispatch::Blocking);
+    m_pendingRelease = Release{Release::What::Button, false, 0, x, y};
+    return true;
+}
+
 void AutoplayDriver::deliverRelease() {
     if (!m_pendingRelease)
         return;
@@ -461,6 +528,7 @@ void AutoplayDriver::deliver(const Act& act) {
             case ActKind::Quit:
                 app.onClose();
                 break;
+            case ActKind::Pick: // delivered by pick()
             case ActKind::Answer:
             case ActKind::Capture:
             case ActKind::Sleep:
@@ -491,6 +559,11 @@ void AutoplayDriver::run() {
             // Armed at once and kept out of the trace: where it falls among the game's
             // reports would depend on the scheduler.
             arm(act);
+            continue;
+        }
+        if (act.kind == ActKind::Pick) {
+            if (!pick(act))
+                return;
             continue;
         }
         if (!waitForPlayer(kActTimeoutMs)) {

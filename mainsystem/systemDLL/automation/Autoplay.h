@@ -3,14 +3,17 @@
 // script thread's waits for the player, and the answers queued for message boxes.
 //
 // One act a line, "#" starts a comment:
-//   click [X Y]  rclick [X Y]  move X Y  key NAME  wheel toward|away  menu ID
+//   click [X Y]  rclick [X Y]  move X Y  key NAME  wheel toward|away  menu ID  pick N
 //   answer yes|no|cancel|ok|retry|abort|ignore  screenshot PATH  capture KIND STEP PATH
 //   sleep MS  quit
 // Every act except answer, capture and sleep first waits (at most 10 s) until the script
-// thread waits for the player with nothing pending, then acts. capture arms at once
-// (automation/Capture.h): the next effect of KIND writes its step STEP to PATH.
+// thread waits for the player with nothing pending, then acts. pick waits for a wait that
+// offers items and clicks the centre of the N-th (from 0, in the order of the trace's
+// "choice" lines) as the player would: the mouse onto it first, then the click. capture
+// arms at once (automation/Capture.h): the next effect of KIND writes its step STEP to PATH.
 #include "automation/Capture.h"
 #include "platform/MessageBox.h"
+#include "platform/Surface.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +30,7 @@ class OCGameApplication;
 
 namespace frame {
 
-enum class ActKind { Click, RightClick, Move, Key, Wheel, Menu, Answer, Screenshot, Capture, Sleep, Quit };
+enum class ActKind { Click, RightClick, Move, Key, Wheel, Menu, Pick, Answer, Screenshot, Capture, Sleep, Quit };
 
 struct Act {
     ActKind kind = ActKind::Click;
@@ -40,6 +43,7 @@ struct Act {
     bool control = false; // Ctrl+LETTER
     int32_t wheelDelta = 0;
     uint16_t command = 0;
+    int32_t item = 0; // pick: the offered item's number
     platform::Answer answer = platform::Answer::None;
     std::string path; // screenshot, capture; relative names are taken from the autoplay file's folder
     CaptureKind captureKind = CaptureKind::Transition;
@@ -109,6 +113,11 @@ private:
     };
     void run();
     bool waitForPlayer(int timeoutMs);
+    // Until the script thread waits for the player in a wait that offers items; their hit
+    // rectangles, or nothing after timeoutMs.
+    std::optional<std::vector<platform::Rect>> waitForOffer(int timeoutMs);
+    // Hovers over the act's item, then clicks it; false when the run has failed.
+    bool pick(const Act& act);
     void flush();
     void deliver(const Act& act);
     void deliverRelease();

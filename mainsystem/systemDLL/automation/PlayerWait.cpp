@@ -4,7 +4,8 @@
 
 #include <chrono>
 
-void PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* const> events) {
+void PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* const> events,
+                              std::span<const platform::Rect> offered) {
     // Reported before the automation can see the wait, so that the input it delivers
     // always follows this line in the trace.
     report::emit("wait", {kind});
@@ -14,6 +15,7 @@ void PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* 
         ++m_serial;
         m_kind = kind;
         m_events.assign(events.begin(), events.end());
+        m_offered.assign(offered.begin(), offered.end());
     }
     m_changed.notify_all();
 }
@@ -23,6 +25,7 @@ void PlayerWaitMonitor::end() {
         std::lock_guard lock(m_mutex);
         m_blocked = false;
         m_events.clear();
+        m_offered.clear();
     }
     m_changed.notify_all();
 }
@@ -75,6 +78,11 @@ bool PlayerWaitMonitor::waiting() {
 std::string PlayerWaitMonitor::kind() {
     std::lock_guard lock(m_mutex);
     return m_kind;
+}
+
+std::vector<platform::Rect> PlayerWaitMonitor::offered() {
+    std::lock_guard lock(m_mutex);
+    return readyLocked() ? m_offered : std::vector<platform::Rect>{};
 }
 
 void PlayerWaitMonitor::cancel() {

@@ -148,6 +148,9 @@ struct DialogHooks {
     std::function<void()> destroyDebugWindow;
     std::function<void()> unloadDebugger;
     std::function<void(const ScanString& name, const ScanString& value)> setVariable;
+    // The bridge's reset (script): the return to the menu script starts the debugger's
+    // view of the game afresh. Absent: nothing to reset.
+    std::function<void()> resetDebugger;
 };
 
 struct GameHooks {

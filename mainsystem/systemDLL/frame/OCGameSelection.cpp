@@ -1,6 +1,14 @@
 // The selection wait: the script thread's one wait for the player, with the popup menu,
 // the accelerators and skip started from it.
+//
+// Reports: a wait that offers buttons first says what the player can pick, one line per
+// enabled, visible button in list order,
+//   choice<TAB>INDEX<TAB>CLASS<TAB>LEFT<TAB>TOP<TAB>RIGHT<TAB>BOTTOM<TAB>TEXT-OR-HREF
+// (INDEX counts the offered buttons from 0, CLASS is the button's kind code, the hit
+// rectangle's right and bottom are exclusive); a button the player picks, however he
+// picks it, is reported as pick<TAB>INDEX<TAB>LABEL (-1 for a button that was not offered).
 #include "base/OCException.h"
+#include "base/Report.h"
 #include "frame/OCGame.h"
 #include "frame/OCGameApplication.h"
 #include "frame/Settings.h"
@@ -22,6 +30,37 @@ std::vector<platform::Event*> OCGame::waitList(bool wakeOnVoice, bool wakeOnEffe
         events.push_back(hooks.sound.effectFinished);
     return events;
 }
+
+namespace {
+
+// The position of the button among those the wait offers, -1 when it is not offered.
+int32_t offeredIndex(const SelectionObject& s, int32_t listIndex) {
+    if (!s.selectable(listIndex))
+        return -1;
+    int32_t n = 0;
+    for (int32_t i = 0; i < listIndex; ++i)
+        n += s.selectable(i) ? 1 : 0;
+    return n;
+}
+
+// The hit rectangles of the offered buttons, each reported as a choice line.
+std::vector<platform::Rect> reportOffered(const SelectionObject& s) {
+    std::vector<platform::Rect> offered;
+    for (int32_t i = 0; i < static_cast<int32_t>(s.buttons.size()); ++i) {
+        if (!s.selectable(i))
+            continue;
+        const SelectionButton& b = *s.buttons[i];
+        const auto text = [](int32_t v) { return std::to_string(v); };
+        if (report::active())
+            report::emit("choice", {text(static_cast<int32_t>(offered.size())), text(b.kindCode()),
+                                    text(b.rect.left), text(b.rect.top), text(b.rect.right),
+                                    text(b.rect.bottom), b.label().str()});
+        offered.push_back(b.rect);
+    }
+    return offered;
+}
+
+} // namespace
 
 void OCGame::resetWheelResults(bool resetWheel) {
     if (!resetWheel)
@@ -49,11 +88,12 @@ int32_t OCGame::selectionWait(bool wakeOnVoice, bool wakeOnEffect, bool resetWhe
         }
     } leave{*this};
 
+    const std::vector<platform::Rect> offered = reportOffered(selection);
     for (;;) {
         const std::vector<platform::Event*> events = waitList(wakeOnVoice, wakeOnEffect);
         int index;
         {
-            PlayerWaitScope scope(playerWaits, kind, events);
+            PlayerWaitScope scope(playerWaits, kind, events, offered);
             index = platform::waitAny(events);
         }
         platform::Event* woke = index >= 0 ? events[index] : nullptr;
@@ -141,6 +181,8 @@ void OCGame::moveHighlight(int32_t to, bool followCursor) {
 
 OCGame::WaitStep OCGame::chooseButton(int32_t i) {
     SelectionButton* b = selection.buttons[i];
+    if (report::active())
+        report::emit("pick", {std::to_string(offeredIndex(selection, i)), b->label().str()});
     playSound(b->clickSound);
     b->press();
     selection.chosen = b;

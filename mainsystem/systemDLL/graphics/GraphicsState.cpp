@@ -42,7 +42,9 @@ void attachGraphics(OCGame& game) {
         g.screen.pausePresentation();
         g.screen.setActive(false);
     };
-    runtime::runtimeState(game).seams.scene.present = [&g] { g.screen.present(); };
+    runtime::SceneSeams& scene = runtime::runtimeState(game).seams.scene;
+    scene.present = [&g] { g.screen.present(); };
+    scene.removeLayer = [&g](int32_t id) { g.screen.removeLayer(id); };
 }
 
 } // namespace graphics

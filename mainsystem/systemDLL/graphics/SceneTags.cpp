@@ -65,6 +65,7 @@ void attachScene(OCGame& game) {
     rs.dispatch.set(script::tag::Asynchronous, handler(asynchronousTag));
 
     rs.seams.scene.messageWipe = [&game](int32_t steps) { messageWipe(game, steps); };
+    rs.seams.scene.resetScene = [&game] { resetScene(game); };
     rs.seams.scene.pictureSeen = [&game](std::string_view name) { return pictureSeen(game, name); };
     // Skipping without drawing applies no scene, so the clear of a dropped script may still
     // be pending when that script starts.

@@ -23,12 +23,15 @@ void attachRuntime(OCGame& game) {
     hooks.scriptLoaded = [&rs] { return rs.reader.loaded(); };
     hooks.unloadScript = [&rs] { rs.reader.unload(); };
     hooks.loadScriptFile = [&game](const ScanString& file) { loadScriptFile(game, file); };
+    // The popup menu's "return to the title" is END's return.
+    hooks.returnToMenuScript = [&game] { returnToMenuScript(game); };
 
     rs.dispatch.set(script::tag::Calc, calcTag);
     rs.dispatch.set(script::tag::Marker, markerTag);
     rs.dispatch.set(script::tag::A, aTag);
     rs.dispatch.set(script::tag::Wait, waitTag);
     rs.dispatch.set(script::tag::Disc, discTag);
+    rs.dispatch.set(script::tag::End, endTag);
     // SOUND and IMG take their place in the script and do nothing; so does every code
     // without a handler.
 }

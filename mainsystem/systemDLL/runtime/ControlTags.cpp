@@ -1,5 +1,6 @@
 #include "runtime/ControlTags.h"
 
+#include "base/OCException.h"
 #include "frame/GameHooks.h"
 #include "frame/OCGame.h"
 #include "frame/Settings.h"
@@ -29,6 +30,44 @@ void waitTag(OCGame& game, const ScanString& text) {
     const ScanString sync = script::runtimeAttribute(text, "sync", rs.variables);
     genericWait(game, limit, !textrules::equalsNoCase(keySkip.view(), "FALSE"),
                 textrules::equalsNoCase(sync.view(), "TRUE"), false);
+}
+
+void endTag(OCGame& game, const ScanString& text) {
+    RuntimeState& rs = runtimeState(game);
+    const ScanString option = script::runtimeAttribute(text, "option", rs.variables);
+    if (textrules::equalsNoCase(option.view(), "close")) {
+        // The step answers that the script has ended; the idle wait then writes the
+        // persistent data and the game ends.
+        requestScriptEnd(game);
+        return;
+    }
+    returnToMenuScript(game);
+}
+
+void returnToMenuScript(OCGame& game) {
+    RuntimeState& rs = runtimeState(game);
+    RuntimeSeams& seams = rs.seams;
+    rs.saveMode = 0;
+    callSeam(seams.choices.closeChoices);
+    rs.pendingChoices = 0;
+    for (const int32_t layer : {267, 268, 269})
+        callSeam(seams.scene.removeLayer, layer);
+    callSeam(seams.sound.stopAllSound);
+    callSeam(seams.message.clearMessageWindows);
+
+    rs.variables.clearWork();
+    callHook(game.hooks.dialogs.resetDebugger);
+    callSeam(seams.scene.resetScene);
+
+    game.slotToLoad = -1;
+    jump(game, game.menuScript.empty() ? game.startScript.view() : game.menuScript.view());
+    game.menuMask &= ~(menumask::Save | menumask::Skip | menumask::Recollection);
+
+    callSeam(seams.message.clearBacklog);
+    callHook(game.hooks.dialogs.resetDebugger);
+    // No slot to load: the script thread only shows the cleared scene and goes on at the
+    // new position.
+    throw loadException();
 }
 
 void markerTag(OCGame& game, const ScanString& text) {

@@ -32,6 +32,12 @@ struct SceneSeams {
     // done now if no transition has applied it yet, so that it cannot erase what the new
     // script stages.
     std::function<void()> droppedScriptStarts;
+    // The return to the menu script: the screen layer of that id removed (the choice
+    // background 267 and the choice cursor marks 268 and 269).
+    std::function<void(int32_t id)> removeLayer;
+    // The return to the menu script: the staged scene emptied as CLEAR does, reported as
+    // the scene's reset.
+    std::function<void()> resetScene;
 };
 
 struct MessageSeams {
@@ -54,6 +60,10 @@ struct MessageSeams {
     // A wait the player ended: a page whose end has been reached is cleared now rather
     // than when the next text arrives. Absent: nothing.
     std::function<void()> finishPageChange;
+    // The return to the menu script: every message box hidden and its text cleared.
+    std::function<void()> clearMessageWindows;
+    // The backlog emptied (the return to the menu script). Absent: there is no backlog.
+    std::function<void()> clearBacklog;
 };
 
 // What a picked item asks for: a jump (kind 0) to href, a term explanation (kind 1) read
@@ -73,6 +83,10 @@ struct ChoiceSeams {
     // Presents the pending choices as a menu (waits for the pick, carries out its jump and
     // clears the pending count). Absent: the pending choices are dropped.
     std::function<void()> presentChoices;
+    // The return to the menu script: a choice menu on screen is closed and the collected
+    // choices are discarded with their items. Absent: nothing is on screen to close (the
+    // caller clears the pending count itself).
+    std::function<void()> closeChoices;
 };
 
 struct SoundSeams {
@@ -82,6 +96,8 @@ struct SoundSeams {
     std::function<void()> stopSkippedSounds;
     // The end of a click wait: when voice slot 0 (channel 6) holds a sound, stop it at once.
     std::function<void()> stopVoice;
+    // The return to the menu script: every channel stopped at once.
+    std::function<void()> stopAllSound;
 };
 
 struct RuntimeSeams {

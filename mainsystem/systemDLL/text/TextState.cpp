@@ -230,6 +230,7 @@ void attachText(OCGame& game) {
     m.hideTermBox = [&w] { w.hideTermBox(); };
     m.setLinksEnabled = [&w](bool enabled) { w.setLinksEnabled(enabled); };
     m.resetMessageWindows = [&w] { w.reset(); };
+    m.clearMessageWindows = [&w] { w.clearAll(); };
     m.finishPageChange = [&w] {
         if (w.currentBox().text().newPagePending())
             w.currentBox().text().clearPage();

@@ -29,10 +29,11 @@ TEST(Autoplay, ActsAsWritten) {
                                      "sleep 250\n"
                                      "quit\n"
                                      "capture Transition 12 mid fade.png\n"
-                                     "capture transition 0 /abs/first.png",
+                                     "capture transition 0 /abs/first.png\n"
+                                     "PICK 2",
                                      "/base", acts, error))
         << error;
-    ASSERT_EQ(acts.size(), 16u);
+    ASSERT_EQ(acts.size(), 17u);
     EXPECT_EQ(acts[0].kind, ActKind::Click);
     EXPECT_FALSE(acts[0].hasPoint);
     EXPECT_EQ(acts[1].line, 3);
@@ -60,6 +61,8 @@ TEST(Autoplay, ActsAsWritten) {
     EXPECT_EQ(acts[14].path, "/base/mid fade.png");
     EXPECT_EQ(acts[15].captureStep, 0);
     EXPECT_EQ(acts[15].path, "/abs/first.png");
+    EXPECT_EQ(acts[16].kind, ActKind::Pick);
+    EXPECT_EQ(acts[16].item, 2);
 }
 
 TEST(Autoplay, BadLinesAreNamed) {
@@ -78,6 +81,11 @@ TEST(Autoplay, BadLinesAreNamed) {
         {"sleep -1\n", "autoplay line 1: takes milliseconds: sleep -1"},
         {"quit now\n", "autoplay line 1: takes no argument: quit now"},
         {"dance\n", "autoplay line 1: unknown act: dance"},
+        {"pick\n", "autoplay line 1: takes the number of an offered item, from 0: pick"},
+        {"pick -1\n", "autoplay line 1: takes the number of an offered item, from 0: pick -1"},
+        {"pick one\n", "autoplay line 1: takes the number of an offered item, from 0: pick one"},
+        {"pick 1 2\n", "autoplay line 1: takes the number of an offered item, from 0: pick 1 2"},
+        {"pick 3000000000\n", "autoplay line 1: takes the number of an offered item, from 0: pick 3000000000"},
         {"capture transition 5\n", "autoplay line 1: takes KIND STEP PATH: capture transition 5"},
         {"capture quake 5 q.png\n", "autoplay line 1: KIND is one of: transition: capture quake 5 q.png"},
         {"capture transition -1 a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition -1 a.png"},

@@ -2,6 +2,9 @@
 // while the script thread waits.
 #include "FrameHarness.h"
 
+#include "automation/Trace.h"
+#include "base/Report.h"
+
 #include <gtest/gtest.h>
 
 using frametest::FakeButton;
@@ -74,8 +77,8 @@ TEST(SelectionWait, ResultOfEachInputCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        TwoButtons buttons; // outlives the script thread, which waits on with them
         GameHarness h;
-        TwoButtons buttons;
         buttons.install(h.game());
         ASSERT_TRUE(h.startWaits());
         ASSERT_TRUE(h.waitForPlayer());
@@ -103,8 +106,8 @@ TEST(SelectionWait, WheelWithoutButtonsAnswersItsResult) {
 }
 
 TEST(SelectionWait, WheelResultsChooseByIndexOrMoveTheHighlight) {
+    TwoButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    TwoButtons buttons;
     buttons.install(h.game());
     h.game().selection.wheelResultAway = 1; // names B by its index
     ASSERT_TRUE(h.startWaits(/*resetWheel=*/false));
@@ -120,8 +123,8 @@ TEST(SelectionWait, WheelResultsChooseByIndexOrMoveTheHighlight) {
 }
 
 TEST(SelectionWait, HighlightPlaysSoundsAndTheCursorFollowsKeys) {
+    TwoButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    TwoButtons buttons;
     buttons.a.hoverSound = ScanString("hover");
     buttons.a.clickSound = ScanString("click");
     buttons.install(h.game());
@@ -176,8 +179,8 @@ TEST(SelectionWait, SpaceHidesTheMessageWindowUntilTheNextInput) {
 }
 
 TEST(SelectionWait, TimerEndsTheWaitAndAClickWithItStillDecides) {
+    TwoButtons buttons; // outlives the script thread, which waits on with them
     GameHarness h;
-    TwoButtons buttons;
     buttons.install(h.game());
     ASSERT_TRUE(h.start([&](OCGame& g) {
         g.selection.timer.start(20);
@@ -308,4 +311,142 @@ TEST(SelectionWait, VoiceAndEffectFinished) {
         EXPECT_EQ(h.nextResult(), -3);
         EXPECT_EQ(h.game().effectWaitArmed, 0);
     }
+}
+
+namespace {
+
+// Every report while it lives, as trace lines without their line feed.
+class TraceLines {
+public:
+    TraceLines() {
+        m_sink = report::addSink([this](std::string_view kind, const std::vector<std::string>& fields) {
+            std::string line = frame::traceLine(kind, fields, platform::ansiCodePage());
+            line.pop_back();
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(std::move(line));
+        });
+    }
+    ~TraceLines() { report::removeSink(m_sink); }
+    std::vector<std::string> take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    int m_sink = 0;
+};
+
+// A button with a kind code and a label, as the choice items have them.
+class LabelledButton : public FakeButton {
+public:
+    LabelledButton(int32_t value, int32_t index, platform::Rect r, int32_t kind, std::string_view label)
+        : FakeButton(value, index, r), m_kind(kind), m_label(platform::fromUtf8(label)) {}
+    int32_t kindCode() const override { return m_kind; }
+    ScanString label() const override { return m_label; }
+
+private:
+    int32_t m_kind;
+    ScanString m_label;
+};
+
+// Four buttons in list order; the second is disabled and the third invisible, so the wait
+// offers the first and the fourth, as 0 and 1.
+struct OfferedButtons {
+    LabelledButton a{11, 0, {10, 20, 110, 60}, 3, "上の選択肢"};
+    LabelledButton b{22, 1, {10, 70, 110, 110}, 3, "無効"};
+    LabelledButton c{33, 2, {10, 120, 110, 160}, 3, "見えない"};
+    FakeButton d{44, 3, {200, 20, 300, 60}}; // the base class's kind code and empty label
+    OfferedButtons() {
+        b.enabled = false;
+        c.visible = false;
+    }
+    void install(OCGame& g) { g.selection.buttons = {&a, &b, &c, &d}; }
+};
+
+} // namespace
+
+TEST(SelectionWait, TheTraceTellsWhatIsOfferedAndWhatThePlayerPicks) {
+    using Act = std::function<void(GameHarness&)>;
+    auto keys = [](std::vector<uint32_t> codes) {
+        return [codes](GameHarness& h) {
+            for (uint32_t k : codes) {
+                h.app.onKeyDown(k);
+                ASSERT_TRUE(h.waitForPlayer());
+            }
+            h.app.onKeyDown(13);
+        };
+    };
+    struct Case {
+        const char* what;
+        Act act;
+        int32_t expected;
+        const char* pick; // the pick line, or none
+        bool resetWheel = true;
+    };
+    const Case cases[] = {
+        {"a click on the fourth", [](GameHarness& h) { h.app.onButtonDown(MouseButton::Left, 250, 40); }, 44,
+         "pick\t1\t"},
+        {"a click on the disabled one picks nothing",
+         [](GameHarness& h) { h.app.onButtonDown(MouseButton::Left, 50, 90); }, 0, nullptr},
+        {"a click where the invisible one is picks nothing",
+         [](GameHarness& h) { h.app.onButtonDown(MouseButton::Left, 50, 140); }, 0, nullptr},
+        {"Down, Enter: the first", keys({40}), 11, "pick\t0\t上の選択肢"},
+        {"Down, Down, Enter: past the disabled and the invisible to the fourth", keys({40, 40}), 44, "pick\t1\t"},
+        {"Down three times wraps to the first", keys({40, 40, 40}), 11, "pick\t0\t上の選択肢"},
+        {"Up: the last offered", keys({38}), 44, "pick\t1\t"},
+        {"Right, Left: back on the first", keys({39, 39, 37}), 11, "pick\t0\t上の選択肢"},
+        {"Enter without a highlight picks nothing", keys({}), 0, nullptr},
+        {"the wheel naming the fourth by its index",
+         [](GameHarness& h) {
+             h.game().selection.wheelResultAway = 3;
+             h.app.onWheel(120);
+         },
+         44, "pick\t1\t", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OfferedButtons buttons; // outlives the script thread, which waits on with them
+        GameHarness h;
+        buttons.install(h.game());
+        TraceLines trace;
+        ASSERT_TRUE(h.startWaits(c.resetWheel));
+        ASSERT_TRUE(h.waitForPlayer());
+        // What the automation picks from: the same two, in the same order.
+        EXPECT_EQ(h.game().playerWaits.offered(), (std::vector<platform::Rect>{buttons.a.rect, buttons.d.rect}));
+        c.act(h);
+        EXPECT_EQ(h.nextResult(), c.expected);
+        std::vector<std::string> lines = trace.take();
+        // Each wait offers the same two, before its first wait line.
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+                  (std::vector<std::string>{"choice\t0\t3\t10\t20\t110\t60\t上の選択肢",
+                                            "choice\t1\t65535\t200\t20\t300\t60\t", "wait\tselect"}));
+        std::vector<std::string> picks;
+        for (const std::string& line : lines) {
+            if (line.rfind("pick\t", 0) == 0)
+                picks.push_back(line);
+        }
+        EXPECT_EQ(picks, c.pick ? std::vector<std::string>{c.pick} : std::vector<std::string>{});
+    }
+}
+
+TEST(SelectionWait, ButtonsNoneOfWhichCanBePickedOfferNothing) {
+    OfferedButtons buttons; // outlives the script thread, which waits on with them
+    GameHarness h;
+    buttons.a.enabled = false;
+    buttons.d.visible = false;
+    buttons.install(h.game());
+    TraceLines trace;
+    ASSERT_TRUE(h.startWaits());
+    ASSERT_TRUE(h.waitForPlayer());
+    EXPECT_TRUE(h.game().playerWaits.offered().empty());
+    h.app.onKeyDown(27);
+    EXPECT_EQ(h.nextResult(), -1);
+    const std::vector<std::string> lines = trace.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "wait\tselect");
+    for (const std::string& line : lines)
+        EXPECT_NE(line.rfind("choice", 0), 0u) << line;
 }

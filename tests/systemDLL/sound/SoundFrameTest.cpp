@@ -217,6 +217,9 @@ TEST_F(SoundFrameTest, ButtonSoundsPlayFromTheSelectionWait) {
     ASSERT_EQ(harness.nextResult(), 7);
     ASSERT_TRUE(soundtest::settle(state->device));
     EXPECT_EQ(state->device.channel(11).name(), "sound\\click.*");
+    // The script thread goes on waiting with the button (each wait reads the list as it
+    // starts): the game ends before the button goes.
+    harness.app.destroyWindow();
     harness.game().selection.buttons.clear();
 }
 
