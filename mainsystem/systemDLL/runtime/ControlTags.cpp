@@ -62,4 +62,10 @@ void aTag(OCGame& game, const ScanString& text) {
         jump(game, href);
 }
 
+void closeChoices(OCGame& game) {
+    RuntimeState& rs = runtimeState(game);
+    callSeam(rs.seams.choices.closeChoices);
+    rs.pendingChoices = 0;
+}
+
 } // namespace runtime

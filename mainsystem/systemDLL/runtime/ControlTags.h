@@ -14,4 +14,9 @@ void markerTag(OCGame& game, const ScanString& text);
 void aTag(OCGame& game, const ScanString& text);
 void waitTag(OCGame& game, const ScanString& text);
 
+// What END does to the choices: the choice menu closed (its items discarded, its layers
+// 267, 268 and 269 removed) and the pending choices dropped. Without a choice menu only
+// the pending count is cleared.
+void closeChoices(OCGame& game);
+
 } // namespace runtime

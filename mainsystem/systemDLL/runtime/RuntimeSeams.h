@@ -73,6 +73,9 @@ struct ChoiceSeams {
     // Presents the pending choices as a menu (waits for the pick, carries out its jump and
     // clears the pending count). Absent: the pending choices are dropped.
     std::function<void()> presentChoices;
+    // END: the choice menu closed, every choice item discarded and the pending choices
+    // dropped. Absent: only the pending count is cleared.
+    std::function<void()> closeChoices;
 };
 
 struct SoundSeams {
@@ -82,6 +85,9 @@ struct SoundSeams {
     std::function<void()> stopSkippedSounds;
     // The end of a click wait: when voice slot 0 (channel 6) holds a sound, stop it at once.
     std::function<void()> stopVoice;
+    // A choice menu comes up: the interface-sound pool (channels 8 to 12) stopped and
+    // released.
+    std::function<void()> stopInterfaceSounds;
 };
 
 struct RuntimeSeams {
