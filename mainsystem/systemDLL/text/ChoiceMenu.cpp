@@ -24,6 +24,9 @@ namespace {
 constexpr int32_t FadeSteps = 16;
 constexpr int32_t FadeTopLevel = 256;
 
+// What the player can pick: shown, enabled and not given up for a later menu.
+bool pickable(const ChoiceItem& item) { return item.visible && item.enabled && !item.discard; }
+
 } // namespace
 
 int32_t clampedCursorFrames(int32_t count, int32_t pictureWidth) {
@@ -308,8 +311,11 @@ ChoiceItem* ChoiceMenu::waitForPick(std::string_view kind, bool endOnBacklog) {
                 return nullptr;
             continue;
         }
-        if (result > 0 && game.selection.chosen)
-            return itemOf(game.selection.chosen);
+        // Only a pick of one of the menu's items ends it.
+        if (result <= 0)
+            continue;
+        if (ChoiceItem* item = itemOf(game.selection.chosen))
+            return item;
     }
 }
 
@@ -428,9 +434,9 @@ void ChoiceMenu::selectTag(std::string_view text) {
     m_host.present();
 
     // Nothing that could be picked: no wait that only a quit or a load could end.
-    SelectionObject probe;
-    registerButtons(probe);
-    if (probe.buttons.empty()) {
+    if (std::none_of(m_items.begin(), m_items.end(), [](const std::unique_ptr<ChoiceItem>& item) {
+            return pickable(*item);
+        })) {
         m_rs.pendingChoices = 0;
         return;
     }
@@ -447,7 +453,7 @@ void ChoiceMenu::selectTag(std::string_view text) {
 
 void ChoiceMenu::registerButtons(SelectionObject& selection) {
     for (const std::unique_ptr<ChoiceItem>& item : m_items) {
-        if (item->visible && item->enabled && !item->discard)
+        if (pickable(*item))
             selection.buttons.push_back(item.get());
     }
     const int32_t under = selection.hitTest(m_game.mouseX, m_game.mouseY);
