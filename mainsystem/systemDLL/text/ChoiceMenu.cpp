@@ -227,13 +227,14 @@ void ChoiceMenu::showBackground() {
 
 void ChoiceMenu::showCursor(std::string_view picture, int32_t frames, bool clamp) {
     if (m_cursorFrames == 0 || !textrules::equalsNoCase(m_cursorName.view(), picture)) {
-        removeCursorTicker();
-        {
+        if (m_cursorFrames > 0) {
+            // Another picture's marks: off the layers before their picture goes.
+            removeCursorTicker();
             ScreenLock lock(m_host);
             m_host.removeLayer(CursorLeftLayer);
             m_host.removeLayer(CursorRightLayer);
-            m_cursor.release();
         }
+        m_cursor.release();
         m_cursorName = picture;
         m_cursorFrames = 0;
         if (!m_host.loadPicture(m_cursor, picture))
@@ -319,6 +320,15 @@ ChoiceItem* ChoiceMenu::waitForPick(std::string_view kind, bool endOnBacklog) {
     }
 }
 
+void ChoiceMenu::jumpTo(const ChoiceItem* picked) {
+    // A choice without a target goes on after the menu: a jump to no name would end the
+    // script.
+    if (!picked || picked->targetKind != JumpTarget || picked->href.empty())
+        return;
+    const ScanString href = picked->href; // the jump may discard the item
+    runtime::jump(m_game, href.view());
+}
+
 // ---- the implicit menu
 
 void ChoiceMenu::showMenu() {
@@ -389,10 +399,7 @@ void ChoiceMenu::presentChoices() {
     abandon.armed = false;
     m_active = false;
     m_selected = picked;
-    if (picked && picked->targetKind == JumpTarget) {
-        const ScanString href = picked->href;
-        runtime::jump(m_game, href.view());
-    }
+    jumpTo(picked);
     closeMenu();
 }
 
@@ -443,10 +450,7 @@ void ChoiceMenu::selectTag(std::string_view text) {
     ChoiceItem* picked = waitForPick("select", false);
     m_selected = picked;
     m_rs.pendingChoices = 0;
-    if (picked && picked->targetKind == JumpTarget) {
-        const ScanString href = picked->href;
-        runtime::jump(m_game, href.view());
-    }
+    jumpTo(picked);
 }
 
 // ---- seams

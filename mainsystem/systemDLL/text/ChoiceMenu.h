@@ -157,6 +157,8 @@ private:
     // The menu's wait: until a pick (answered), or the recollection result (null).
     ChoiceItem* waitForPick(std::string_view kind, bool endOnBacklog);
     ChoiceItem* itemOf(const SelectionButton* button) const;
+    // The jump of a picked jump choice (none for an empty href).
+    void jumpTo(const ChoiceItem* picked);
     bool debugging() const;
     void fade();
 
