@@ -255,12 +255,12 @@ void ChoiceMenu::showCursor(std::string_view picture, int32_t frames, bool clamp
     }
     env.cursorWidth = m_cursor.width() / frames;
     env.cursorHeight = m_cursor.height();
-    m_ticks = 0;
-    m_host.setTicker(ChoiceCursorTickerSlot, [this] { return cursorTick(); });
+    // The count lives in the routine: the ticker it replaces may still be running.
+    m_host.setTicker(ChoiceCursorTickerSlot, [this, ticks = uint32_t{0}]() mutable { return cursorTick(ticks); });
 }
 
-bool ChoiceMenu::cursorTick() {
-    if (++m_ticks % CursorTicksPerFrame != 0)
+bool ChoiceMenu::cursorTick(uint32_t& ticks) {
+    if (++ticks % CursorTicksPerFrame != 0)
         return false;
     m_host.nextLayerFrame(CursorLeftLayer, false);
     m_host.nextLayerFrame(CursorRightLayer, false);

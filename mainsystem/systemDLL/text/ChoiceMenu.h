@@ -133,9 +133,6 @@ public:
     const std::vector<std::unique_ptr<ChoiceItem>>& items() const { return m_items; }
     ChoiceItem* selected() const { return m_selected; }
     bool active() const { return m_active; }
-    // The cursor ticker's routine (the presentation thread): every third tick, both cursor
-    // layers to their next frame. Answers whether it changed them.
-    bool cursorTick();
 
 private:
     struct Attributes;
@@ -160,6 +157,9 @@ private:
     // The jump of a picked jump choice (none for an empty href).
     void jumpTo(const ChoiceItem* picked);
     bool debugging() const;
+    // The cursor ticker's routine (the presentation thread): on every third of its ticks,
+    // both cursor layers to their next frame. Answers whether it changed them.
+    bool cursorTick(uint32_t& ticks);
     void fade();
 
     OCGame& m_game;
@@ -179,7 +179,6 @@ private:
     graphics::MaskedPicture m_cursor;
     ScanString m_cursorName;
     int32_t m_cursorFrames = 0; // 0: no cursor picture on the layers
-    uint32_t m_ticks = 0;       // the cursor ticker's count (presentation thread)
 };
 
 // Registers CHOICE and SELECT, fills the runtime's choice seams (registerButtons,

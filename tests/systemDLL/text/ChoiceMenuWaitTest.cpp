@@ -99,6 +99,7 @@ TEST(ChoiceMenu, TheImplicitMenuTakesItsStepsInOrder) {
     EXPECT_EQ(g.parts.host.layers.at(269).frames, 8);
     EXPECT_EQ(g.parts.menu.env.cursorWidth, 12);
     EXPECT_TRUE(g.parts.menu.active());
+    EXPECT_TRUE(g.parts.window.currentBox().visible()); // the message window with the choices
     g.parts.host.log.clear();
     reports.take();
     g.pick(1);
@@ -240,6 +241,8 @@ TEST(ChoiceMenu, BadInputEndsTheMenuSafely) {
     const Case cases[] = {
         {"an href naming a missing file leaves an empty script", "<CHOICE text=\"a\" href=\"nofile\">next after",
          pickFirst, {}},
+        {"a choice without href goes on after the menu", "<CHOICE text=\"a\">next after", pickFirst,
+         {"text after"}},
         {"an href naming a missing label keeps the position", "<CHOICE text=\"a\" href=\"#nolabel\">next<WIPE>after",
          pickFirst, {"text after"}},
         {"a picture that did not load is no target for the mouse, the keys still pick it",
