@@ -179,29 +179,38 @@ void ChoiceMenu::place(std::unique_ptr<ChoiceItem> item, int32_t position, const
 }
 
 void ChoiceMenu::discard(ChoiceItem* item) {
-    ScreenLock lock(m_host);
-    auto it = std::find_if(m_items.begin(), m_items.end(),
-                           [item](const std::unique_ptr<ChoiceItem>& p) { return p.get() == item; });
-    if (it == m_items.end())
-        return;
+    std::unique_ptr<ChoiceItem> gone;
+    {
+        // Out of the list under the Screen's lock, so that no ticker visits it any more;
+        // released outside it, so that nothing the item does holds up the presentation.
+        ScreenLock lock(m_host);
+        auto it = std::find_if(m_items.begin(), m_items.end(),
+                               [item](const std::unique_ptr<ChoiceItem>& p) { return p.get() == item; });
+        if (it == m_items.end())
+            return;
+        gone = std::move(*it);
+        m_items.erase(it);
+    }
     for (ChoiceItem*& p : m_positions) {
         if (p == item)
             p = nullptr;
     }
     if (m_selected == item)
         m_selected = nullptr;
-    (*it)->release();
-    m_items.erase(it);
+    gone->release();
 }
 
 void ChoiceMenu::discardAll() {
-    ScreenLock lock(m_host);
-    for (std::unique_ptr<ChoiceItem>& item : m_items)
-        item->release();
-    m_items.clear();
+    std::vector<std::unique_ptr<ChoiceItem>> gone;
+    {
+        ScreenLock lock(m_host);
+        gone.swap(m_items);
+    }
     m_positions.fill(nullptr);
     m_selected = nullptr;
     m_records.fill({});
+    for (std::unique_ptr<ChoiceItem>& item : gone)
+        item->release();
 }
 
 // ---- showing
@@ -395,7 +404,7 @@ void ChoiceMenu::presentChoices() {
         }
     } abandon{*this};
     showMenu();
-    ChoiceItem* picked = waitForPick("choice", true);
+    ChoiceItem* picked = waitForPick("select", true);
     abandon.armed = false;
     m_active = false;
     m_selected = picked;

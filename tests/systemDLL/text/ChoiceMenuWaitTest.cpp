@@ -51,7 +51,7 @@ public:
             return false;
         });
     }
-    bool waiting(std::string_view kind = "choice") { return h.waitForPlayerIn(kind); }
+    bool waiting(std::string_view kind = "select") { return h.waitForPlayerIn(kind); }
     // A click on text choice k.
     void pick(int32_t k) {
         const platform::Rect r = choicetest::textChoiceRect(k);
@@ -163,9 +163,9 @@ TEST(ChoiceMenu, SlotNinetyNineIsSavedBeforeEveryImplicitMenuOnly) {
         Lines saves;
     };
     const Case cases[] = {
-        {"implicit menu", "first page<CHOICE text=\"a\">next", false, "choice", {"save 99 first page"}},
-        {"implicit menu in save mode", "first page<CHOICE text=\"a\">next", true, "choice", {}},
-        {"at the end of the script", "last page<CHOICE text=\"a\">", false, "choice", {"save 99 last page"}},
+        {"implicit menu", "first page<CHOICE text=\"a\">next", false, "select", {"save 99 first page"}},
+        {"implicit menu in save mode", "first page<CHOICE text=\"a\">next", true, "select", {}},
+        {"at the end of the script", "last page<CHOICE text=\"a\">", false, "select", {"save 99 last page"}},
         {"SELECT", "first page<CHOICE text=\"a\"><SELECT>next", false, "select", {}},
     };
     for (const Case& c : cases) {
