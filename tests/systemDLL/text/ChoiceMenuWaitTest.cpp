@@ -279,3 +279,18 @@ TEST(ChoiceMenu, BadInputEndsTheMenuSafely) {
         EXPECT_FALSE(g.parts.menu.active());
     }
 }
+
+TEST(ChoiceMenu, ALoadOutOfTheMenuLeavesNoItemBehind) {
+    MenuGame g;
+    ASSERT_TRUE(g.start("<CHOICE text=\"a\" href=\"#x\"><CHOICE text=\"b\">next<WIPE>after"));
+    ASSERT_TRUE(g.waiting());
+    g.parts.host.log.clear();
+    g.h.game().loadEvent.set(); // no slot to load: the script goes on where it was
+    ASSERT_TRUE(g.ended());
+    // The menu goes first, then the load hand-over puts the scene back.
+    EXPECT_EQ(g.log(), (Lines{"no ticker 1", "release a", "release b", "remove 267", "remove 268", "remove 269",
+                              "transition fade 7", "wipe", "text after"}));
+    EXPECT_EQ(g.parts.menu.pendingCount(), 0);
+    EXPECT_FALSE(g.parts.menu.active());
+    EXPECT_TRUE(g.parts.menu.items().empty());
+}
