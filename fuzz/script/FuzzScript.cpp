@@ -1,13 +1,81 @@
-// Input: byte 0 picks the code page; the rest is up to four files separated by "\0\0":
-// script\main.txt, then script\a.txt, script\b.txt, script\c.txt for INCLUDE to find.
+// Input: byte 0 picks the code page (bit 0) and whether skip mode is on while the choices
+// collect (bit 1); the rest is up to four files separated by "\0\0": script\main.txt, then
+// script\a.txt, script\b.txt, script\c.txt for INCLUDE to find. The A, CHOICE and SELECT
+// tags of the loaded script then run through their handlers, in script order.
+#include "frame/OCGame.h"
 #include "platform/CodePage.h"
+#include "resource/ResourceStream.h"
+#include "runtime/Attach.h"
+#include "runtime/ControlTags.h"
+#include "runtime/RuntimeState.h"
 #include "script/Attributes.h"
 #include "script/LoadedScript.h"
+#include "script/TagTable.h"
 #include "script/Variables.h"
+#include "text/ChoiceMenu.h"
+#include "text/MessageWindow.h"
+#include "text/NullMessageHost.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace {
+
+// A game with its runtime and a choice menu on a host that shows nothing. Its items can
+// never be picked, so that SELECT does not wait for a player who is not there.
+struct ChoiceRig {
+    ChoiceRig() : window(host), menu(game, host, window, layout) {
+        resource::setMissingFilePrompt(false); // A's jump to a missing file asks nobody
+        runtime::attachRuntime(game);
+        text::attachChoiceMenu(game, menu);
+        menu.scene = {};
+        auto unpickable = [this] {
+            auto item = std::make_unique<text::ChoiceItem>(menu.env);
+            item->enabled = false;
+            return item;
+        };
+        // Type 5 has no class: the menu is handed nothing.
+        menu.makers.picture = [unpickable](int32_t type, std::string_view, int32_t, int32_t,
+                                           bool) -> std::unique_ptr<text::ChoiceItem> {
+            return type == 5 ? nullptr : unpickable();
+        };
+        menu.makers.textButton = [unpickable](std::string_view, int32_t, int32_t) { return unpickable(); };
+        menu.makers.textChoice = [unpickable](const text::ChoiceButtonLayout&, int32_t, std::string_view) {
+            return unpickable();
+        };
+    }
+    OCGame game;
+    text::NullMessageHost host;
+    text::ChoiceLayout layout;
+    text::MessageWindow window;
+    text::ChoiceMenu menu;
+};
+
+// Jumps read the disk: a bounded number of them per input keeps the target fast.
+constexpr int MaxJumps = 16;
+
+void runChoiceTags(const script::LoadedScript& loaded, bool skipping) {
+    static ChoiceRig rig;
+    runtime::RuntimeState& rs = runtime::runtimeState(rig.game);
+    rs.variables.set("x", "5", script::Scope::Work);
+    int jumps = 0;
+    for (const script::TagEntry& e : loaded.entries()) {
+        rig.game.holdSkip = skipping ? 1 : 0;
+        if (e.code == script::tag::Choice)
+            rig.menu.choiceTag(e.text.view());
+        else if (e.code == script::tag::Select)
+            rig.menu.selectTag(e.text.view());
+        else if (e.code == script::tag::A && jumps++ < MaxJumps)
+            runtime::aTag(rig.game, e.text);
+    }
+    runtime::closeChoices(rig.game);
+    rig.game.holdSkip = 0;
+    rs.skipInterrupted = 0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
@@ -64,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     while (loaded.stepBack(entry)) {
     }
+    runChoiceTags(loaded, (data[0] & 2) != 0);
     return 0;
 }

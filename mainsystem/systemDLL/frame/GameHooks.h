@@ -71,6 +71,9 @@ struct RuntimeHooks {
     // (the load entry of the load screen with slot 99; true when it succeeded). Script.
     std::function<bool()> slot99Exists;
     std::function<bool()> loadSlot99;
+    // Saves the game to the slot with the comment (script): the automatic save before a
+    // choice menu. Absent: nothing is saved.
+    std::function<void(int32_t slot, const ScanString& comment)> saveGame;
     // Back to the menu script as END does (script); leaves through loadException.
     std::function<void()> returnToMenuScript;
     // Skip with the skip indicator (script); true when the indicator is shown.

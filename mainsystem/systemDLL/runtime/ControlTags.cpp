@@ -48,8 +48,7 @@ void returnToMenuScript(OCGame& game) {
     RuntimeState& rs = runtimeState(game);
     RuntimeSeams& seams = rs.seams;
     rs.saveMode = 0;
-    callSeam(seams.choices.closeChoices);
-    rs.pendingChoices = 0;
+    closeChoices(game);
     for (const int32_t layer : {267, 268, 269})
         callSeam(seams.scene.removeLayer, layer);
     callSeam(seams.sound.stopAllSound);
@@ -99,6 +98,12 @@ void aTag(OCGame& game, const ScanString& text) {
     }
     if (taken)
         jump(game, href);
+}
+
+void closeChoices(OCGame& game) {
+    RuntimeState& rs = runtimeState(game);
+    callSeam(rs.seams.choices.closeChoices);
+    rs.pendingChoices = 0;
 }
 
 } // namespace runtime

@@ -27,4 +27,9 @@ void endTag(OCGame& game, const ScanString& text);
 // menu script's first entry.
 [[noreturn]] void returnToMenuScript(OCGame& game);
 
+// What END does to the choices: the choice menu closed (its items discarded, its layers
+// 267, 268 and 269 removed) and the pending choices dropped. Without a choice menu only
+// the pending count is cleared.
+void closeChoices(OCGame& game);
+
 } // namespace runtime

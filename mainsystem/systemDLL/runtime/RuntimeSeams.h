@@ -83,9 +83,8 @@ struct ChoiceSeams {
     // Presents the pending choices as a menu (waits for the pick, carries out its jump and
     // clears the pending count). Absent: the pending choices are dropped.
     std::function<void()> presentChoices;
-    // The return to the menu script: a choice menu on screen is closed and the collected
-    // choices are discarded with their items. Absent: nothing is on screen to close (the
-    // caller clears the pending count itself).
+    // The return to the menu script: the choice menu closed, every choice item discarded
+    // and the pending choices dropped. Absent: only the pending count is cleared.
     std::function<void()> closeChoices;
 };
 
@@ -98,6 +97,9 @@ struct SoundSeams {
     std::function<void()> stopVoice;
     // The return to the menu script: every channel stopped at once.
     std::function<void()> stopAllSound;
+    // A choice menu comes up: the interface-sound pool (channels 8 to 12) stopped and
+    // released.
+    std::function<void()> stopInterfaceSounds;
 };
 
 struct RuntimeSeams {

@@ -235,6 +235,7 @@ void attachText(OCGame& game) {
         if (w.currentBox().text().newPagePending())
             w.currentBox().text().clearPage();
     };
+    attachChoiceMenu(game, t.menu);
     rs.seams.scene.loadSkipIndicator = [&w] { w.loadSkipIndicator(); };
     rs.seams.scene.hideSkipIndicator = [&w] { w.hideSkipIndicator(); };
 

@@ -5,6 +5,7 @@
 // seams and the skip-indicator seams, and registers the handlers of the message text and
 // its inline tags.
 #include "frame/OCGame.h"
+#include "text/ChoiceMenu.h"
 #include "text/LayoutFiles.h"
 #include "text/MessageHost.h"
 #include "text/MessageWindow.h"
@@ -63,11 +64,13 @@ private:
 struct TextState : SubsystemState {
     static constexpr Subsystem slot = Subsystem::Text;
 
-    explicit TextState(OCGame& game) : host(game), window(host) {}
+    explicit TextState(OCGame& game) : host(game), window(host), menu(game, host, window, choices) {}
 
     GameMessageHost host;
     MessageWindow window;
     ChoiceLayout choices;
+    // The choices and their menu; its item makers are filled by whoever builds the game.
+    ChoiceMenu menu;
 };
 
 // The game's text state, attached on first use (at start-up, on the window thread, before
@@ -78,7 +81,8 @@ TextState& textState(OCGame& game);
 MessageSettings messageSettings(const StartupValues& startup);
 
 // Attaches the text state; fills the frame's text hooks, the runtime's message seams and
-// skip-indicator seams; registers the message text and inline tag handlers.
+// skip-indicator seams; registers the message text and inline tag handlers, and attaches
+// the choice menu (CHOICE, SELECT, the choice seams).
 void attachText(OCGame& game);
 
 } // namespace text

@@ -144,6 +144,17 @@ TEST_F(SoundFrameTest, StartUpAndChannelOperationsThroughTheWindowThread) {
     EXPECT_FALSE(state->device.channel(4).hasBuffer());
     EXPECT_TRUE(state->effects[2].name.empty());
 
+    // A choice menu coming up releases the interface-sound pool through the seam.
+    sound("hover.ogg", 1);
+    actions.push([](OCGame& g) { sound::playInterfaceSound(g, "hover"); });
+    ASSERT_EQ(harness.nextResult(), 4);
+    ASSERT_TRUE(soundtest::settle(state->device));
+    EXPECT_TRUE(state->device.channel(12).hasBuffer());
+    actions.push([&interpreter](OCGame&) { interpreter.seams.sound.stopInterfaceSounds(); });
+    ASSERT_EQ(harness.nextResult(), 5);
+    ASSERT_TRUE(soundtest::settle(state->device));
+    EXPECT_FALSE(state->device.channel(12).hasBuffer());
+
     harness.app.destroyWindow(); // shut-down stops all sound
     EXPECT_FALSE(state->device.started());
 }
