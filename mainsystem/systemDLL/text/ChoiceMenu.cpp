@@ -12,6 +12,7 @@
 #include "script/Attributes.h"
 #include "script/Expression.h"
 #include "script/TagTable.h"
+#include "text/ChoiceItems.h"
 #include "text/MessageHost.h"
 #include "text/MessageWindow.h"
 
@@ -163,7 +164,6 @@ void ChoiceMenu::place(std::unique_ptr<ChoiceItem> item, int32_t position, const
     if (slot) {
         // An earlier menu's item (a SELECT leaves its items on screen) gives way: it goes
         // now, before the new item takes the same layer.
-        slot->discard = true;
         discard(slot);
     }
     item->hoverSound = a.onse;
@@ -188,6 +188,7 @@ void ChoiceMenu::discard(ChoiceItem* item) {
                                [item](const std::unique_ptr<ChoiceItem>& p) { return p.get() == item; });
         if (it == m_items.end())
             return;
+        (*it)->discard = true;
         gone = std::move(*it);
         m_items.erase(it);
     }
@@ -469,6 +470,13 @@ void ChoiceMenu::registerButtons(SelectionObject& selection) {
         if (pickable(*item))
             selection.buttons.push_back(item.get());
     }
+    // The term links of the page on screen: the values after the box's text layer.
+    MessageBox& box = m_window.currentBox();
+    box.text().attachLinks(&selection, box.textLayerId() + 1);
+    for (ChoiceItem* link : box.text().linkItems()) {
+        if (pickable(*link))
+            selection.buttons.push_back(link);
+    }
     const int32_t under = selection.hitTest(m_game.mouseX, m_game.mouseY);
     if (under >= 0) {
         selection.highlighted = under;
@@ -478,6 +486,12 @@ void ChoiceMenu::registerButtons(SelectionObject& selection) {
 
 runtime::PickTarget ChoiceMenu::targetOf(const SelectionButton& chosen) const {
     const ChoiceItem* item = itemOf(&chosen);
+    if (!item) {
+        for (ChoiceItem* link : m_window.currentBox().text().linkItems()) {
+            if (link == &chosen)
+                item = link;
+        }
+    }
     if (!item)
         return {};
     return {item->targetKind, item->href};
@@ -508,6 +522,18 @@ void attachChoiceMenu(OCGame& game, ChoiceMenu& menu) {
     seams.targetOf = [&menu](const SelectionButton& chosen) { return menu.targetOf(chosen); };
     seams.presentChoices = [&menu] { menu.presentChoices(); };
     seams.closeChoices = [&menu] { menu.close(); };
+    menu.makers = choiceItemMakers(menu.env);
+    menu.installButtonTicker = [&menu] {
+        // Slot 2 visits the items under the Screen's lock, which every change of the item
+        // list also holds.
+        menu.host().setTicker(AnimatedButtonTickerSlot, [&menu, tick = int32_t{0}]() mutable {
+            std::vector<ChoiceItem*> items;
+            items.reserve(menu.items().size());
+            for (const std::unique_ptr<ChoiceItem>& item : menu.items())
+                items.push_back(item.get());
+            return advanceAnimatedButtons(items, ++tick);
+        });
+    };
     TextHooks& hooks = game.hooks.text;
     hooks.showChoiceBackground = [&menu] { menu.showChoiceBackground(); };
     hooks.sceneApplied = [&menu](bool cursorsWereVisible) { menu.sceneApplied(cursorsWereVisible); };

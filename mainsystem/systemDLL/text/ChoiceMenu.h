@@ -40,6 +40,8 @@ inline constexpr int32_t MaxChoices = 5;
 inline constexpr int32_t ChoiceCursorFrames = 8;
 inline constexpr uint32_t CursorTicksPerFrame = 3;
 inline constexpr int32_t ChoiceCursorTickerSlot = 1;
+// The animated buttons' ticker.
+inline constexpr int32_t AnimatedButtonTickerSlot = 2;
 // The fade that shows the menu and takes it away again.
 inline constexpr int32_t MenuFadeMs = 1000;
 // The automatic save before every implicit menu.
@@ -132,6 +134,7 @@ public:
     ChoiceItem* itemAt(int32_t position) const;
     const std::vector<std::unique_ptr<ChoiceItem>>& items() const { return m_items; }
     ChoiceItem* selected() const { return m_selected; }
+    MessageHost& host() const { return m_host; }
     bool active() const { return m_active; }
 
 private:
