@@ -91,6 +91,8 @@ struct TextHooks {
     std::function<void()> revealMessageWindows;
     // The recollection viewer (script; 40006, 40016).
     std::function<void()> openBacklog;
+    // The backlog emptied (script): a new game, a jump to another game position.
+    std::function<void()> clearBacklog;
     // The scene (script). A transition and FACE "OFF": every visible message box hidden at
     // once (the caller reveals it with the message wipe); whether any was visible.
     std::function<bool()> hideMessageBoxes;

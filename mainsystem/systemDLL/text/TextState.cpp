@@ -3,6 +3,7 @@
 #include "base/OCException.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
+#include "graphics/Transition.h"
 #include "platform/Event.h"
 #include "resource/image/PictureLoader.h"
 #include "runtime/ClickWait.h"
@@ -11,6 +12,7 @@
 #include "script/TagTable.h"
 
 #include <array>
+#include <utility>
 
 namespace text {
 
@@ -157,6 +159,20 @@ bool GameMessageHost::loadPicture(graphics::MaskedPicture& picture, std::string_
     return resource::image::loadPicture(false, picture, name, false);
 }
 
+void TextState::openRecollection(OCGame& game) {
+    if (m_viewerOpen)
+        return;
+    m_viewerOpen = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{m_viewerOpen};
+    const MessageSettings settings = messageSettings(game.startup);
+    RecollectionViewer viewer(game, host, backlog, viewerMakers, recollection,
+                              ViewerText{settings.fontName, settings.fontSize});
+    viewer.openRecollection();
+}
+
 TextState& textState(OCGame& game) {
     if (TextState* s = game.state<TextState>())
         return *s;
@@ -189,8 +205,15 @@ void attachText(OCGame& game) {
         t.choices = readChoiceLayoutFile(g.dataFolder.view());
     };
     hooks.messageWindowShown = [&w] { return w.currentShown(); };
-    hooks.hideMessageWindow = [&w] { w.hideCurrent(); };
-    hooks.showMessageWindow = [&w] { w.showCurrent(); };
+    // Space in the viewer's wait: the message window stays away until the viewer closes.
+    hooks.hideMessageWindow = [&w, &t] {
+        if (!t.m_viewerOpen)
+            w.hideCurrent();
+    };
+    hooks.showMessageWindow = [&w, &t] {
+        if (!t.m_viewerOpen)
+            w.showCurrent();
+    };
     hooks.revealMessageWindows = [&w] { w.revealShown(); };
     hooks.hideMessageBoxes = [&w] { return w.hideVisibleBoxes(-1, Reveal::Later); };
     hooks.hideOtherMessageBoxes = [&w](int32_t keep) {
@@ -205,6 +228,37 @@ void attachText(OCGame& game) {
     };
     hooks.showMessageBox = [&w](int32_t box) { w.showBox(box, Reveal::Later); };
     hooks.clearMessageBoxes = [&w] { w.clearAll(); };
+
+    t.host.backlog = [&t](const ScanString& piece) { t.backlog.recordText(piece.view()); };
+    hooks.clearBacklog = [&t] { t.backlog.clearBacklog(); };
+    hooks.openBacklog = [&t, &game] { t.openRecollection(game); };
+    RecollectionSeams& viewer = t.recollection;
+    viewer.hideMessageWindow = [&w, &t, &game] {
+        for (int k = 0; k < MessageBoxCount; ++k)
+            t.m_hiddenForViewer[static_cast<size_t>(k)] = w.box(k).visible();
+        w.hideVisibleBoxes(-1, Reveal::Later);
+        graphics::hideFaces(game);
+    };
+    viewer.showMessageWindow = [&w, &t, &game] {
+        bool any = false;
+        for (int k = 0; k < MessageBoxCount; ++k) {
+            if (!std::exchange(t.m_hiddenForViewer[static_cast<size_t>(k)], false))
+                continue;
+            graphics::showFacesOfBox(game, k);
+            w.box(k).show(Reveal::Later);
+            any = true;
+        }
+        if (any)
+            t.host.messageWipe(16);
+    };
+    viewer.fadeIn = [&game] {
+        graphics::TransitionPicture held;
+        graphics::transitionIn(game, "fade", 256, 16, 37, held, {});
+    };
+    viewer.termText = [&game](const ScanString& href) { return runtime::termText(game, href); };
+    viewer.showTermText = [&w](const ScanString& text) { w.showTermText(text.view()); };
+    viewer.hideTermBox = [&w] { w.hideTermBox(); };
+    // viewer.linkItems: the term links of the viewer's text area, wired with the link items.
 
     game.hooks.runtime.startIndicatorSkip = [&w, &game] {
         game.startHoldSkip();
