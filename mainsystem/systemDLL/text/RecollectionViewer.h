@@ -83,6 +83,8 @@ public:
     };
     const std::deque<Page>& pages() const { return m_pages; }
     bool termOpen() const { return m_termOpen; }
+    // The viewer's box while it is open (null otherwise).
+    const MessageBox* box() const { return m_box.get(); }
 
 private:
     class Session;
