@@ -101,15 +101,33 @@ protected:
                 viewer->openRecollection();
                 h->push(1);
             } catch (const exitException&) {
+                unwound(g);
                 h->push(-100);
                 throw;
             } catch (const loadException&) {
+                unwound(g);
                 h->push(-200);
                 throw;
             }
             return true;
         }));
         ASSERT_TRUE(waiting());
+    }
+    // What the viewer left as the exception came out of it (before the thread body's load
+    // hand-over changes the game again).
+    struct Unwound {
+        std::vector<std::string> log;
+        std::vector<SelectionButton*> buttons;
+        int32_t highlighted = -1;
+        int32_t toward = -1;
+        int32_t away = -1;
+        uint32_t menuMask = 0;
+        size_t viewerLayers = 0;
+    };
+    void unwound(OCGame& g) {
+        left = {log.take(), g.selection.buttons, g.selection.highlighted, g.selection.wheelResultToward,
+                g.selection.wheelResultAway, g.menuMask,
+                host.layers.count(text::ViewerFrameLayer) + host.layers.count(text::ViewerTextLayer)};
     }
     bool waiting() { return h->waitForPlayerIn("backlog"); }
     void wheelAway() { act([this] { h->app.onWheel(120); }); }
@@ -160,6 +178,7 @@ protected:
     std::unique_ptr<frametest::GameHarness> h;
     std::unique_ptr<text::RecollectionViewer> viewer;
     bool opened = false;
+    Unwound left;
 };
 
 } // namespace
@@ -362,11 +381,16 @@ TEST_F(Viewer, AQuitOrALoadGivesTheGameBackWithoutATransition) {
         log.take();
         c.request(h->game());
         ASSERT_EQ(h->nextResult(), c.result);
-        const std::vector<std::string> after = log.take();
+        const std::vector<std::string>& after = left.log;
         EXPECT_EQ(std::count(after.begin(), after.end(), "fade"), 0);
         EXPECT_EQ(std::count(after.begin(), after.end(), "resume"), 1);
+        EXPECT_EQ(std::count(after.begin(), after.end(), "show window"), 0);
         EXPECT_EQ(std::count(after.begin(), after.end(), "detach data\\RETURN.png"), 1);
-        EXPECT_EQ(host.layers.count(text::ViewerFrameLayer) + host.layers.count(text::ViewerTextLayer), 0u);
-        expectGameSelectionBack();
+        EXPECT_EQ(left.viewerLayers, 0u);
+        EXPECT_EQ(left.buttons, std::vector<SelectionButton*>{&gameButton});
+        EXPECT_EQ(left.highlighted, 0);
+        EXPECT_EQ(left.toward, 0);
+        EXPECT_EQ(left.away, 300);
+        EXPECT_EQ(left.menuMask, ScriptMaskBits);
     }
 }
