@@ -55,7 +55,8 @@ struct RecollectionSeams {
     std::function<void()> hideTermBox;
 };
 
-// The face, size and line-breaking sets of the viewer's text.
+// The face and size of the viewer's text (the message window's); its line-breaking sets are
+// its own.
 struct ViewerText {
     ScanString fontName;
     int32_t fontSize = 0;

@@ -10,6 +10,7 @@
 #include "text/TextState.h"
 
 #include <fstream>
+#include <thread>
 
 using namespace texttest;
 
@@ -60,4 +61,41 @@ TEST_F(BacklogGame, TheMessageWindowRecordsEveryPieceAndEndEmptiesTheBacklog) {
     game.hooks.text.clearBacklog();
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(game.hooks.text.openBacklog);
+}
+
+TEST_F(BacklogGame, TheViewerOpensOverTheGameAndGivesTheMessageWindowBack) {
+    game.holdSkip = 1; // the page end passes at once
+    dispatch(script::tag::Text, "A\r\r");
+    game.holdSkip = 0;
+    dispatch(script::tag::Text, "B");
+    text::TextState& t = text::textState(game);
+    text::MessageWindow& w = t.window;
+    ASSERT_TRUE(w.box(0).visible());
+    game.menuMask = 0x20; // a bit the viewer also sets, set by the script
+
+    auto input = [this](int32_t code) {
+        ASSERT_TRUE(game.playerWaits.waitUntilWaiting(3000));
+        game.inputCode = code;
+        game.inputEvent.set();
+    };
+    // The script thread's part: the frame's hook, as the click wait calls it.
+    std::thread script([this] { game.hooks.text.openBacklog(); });
+    ASSERT_TRUE(game.playerWaits.waitUntilWaiting(3000));
+    EXPECT_TRUE(t.recollectionOpen());
+    EXPECT_FALSE(w.box(0).visible());
+    EXPECT_EQ(game.menuMask, 0x20u | text::ViewerMenuMask);
+    graphics::Screen& screen = graphics::graphicsState(game).screen;
+    ASSERT_NE(screen.findLayer(text::ViewerTextLayer), nullptr);
+    EXPECT_TRUE(screen.findLayer(text::ViewerTextLayer)->visible);
+    // Space leaves the hidden message window alone while the viewer is open.
+    input(32);
+    ASSERT_TRUE(game.playerWaits.waitUntilWaiting(3000));
+    EXPECT_FALSE(w.box(0).visible());
+    input(27);
+    script.join();
+    EXPECT_FALSE(t.recollectionOpen());
+    EXPECT_TRUE(w.box(0).visible());
+    EXPECT_EQ(game.menuMask, 0x20u);
+    EXPECT_EQ(screen.findLayer(text::ViewerFrameLayer), nullptr);
+    EXPECT_EQ(screen.findLayer(text::ViewerTextLayer), nullptr);
 }
