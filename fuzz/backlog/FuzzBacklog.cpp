@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         from = cut + 1;
     }
     // Cutting loses and adds nothing until the bound drops old entries.
-    if (backlog.size() < text::Backlog::MaxEntries && backlog.pageText(0, backlog.size()) != recorded)
+    if (backlog.size() < text::Backlog::MaxEntries &&
+        backlog.pageText(0, backlog.size()) != recorded)
         std::abort();
     for (size_t end = 0; end <= backlog.size() + 1; ++end) {
         const size_t start = backlog.pageStart(end);

@@ -8,8 +8,8 @@ namespace {
 
 // "<K>" (either case) starting at `at`: the key wait, which ends a chunk.
 bool keyWaitAt(std::string_view text, size_t at) {
-    return at + 2 < text.size() && text[at] == '<' && (text[at + 1] == 'K' || text[at + 1] == 'k') &&
-           text[at + 2] == '>';
+    return at + 2 < text.size() && text[at] == '<' &&
+           (text[at + 1] == 'K' || text[at + 1] == 'k') && text[at + 2] == '>';
 }
 
 } // namespace
@@ -43,7 +43,9 @@ void Backlog::recordText(std::string_view piece) {
     trim();
 }
 
-void Backlog::clearBacklog() { m_entries.clear(); }
+void Backlog::clearBacklog() {
+    m_entries.clear();
+}
 
 void Backlog::restore(std::vector<ScanString> entries) {
     m_entries = std::move(entries);
@@ -54,8 +56,8 @@ void Backlog::trim() {
     // A piece with several page ends adds several entries: the list is cut back to its
     // bound, not by one entry a piece, so that it never grows past it.
     if (m_entries.size() > MaxEntries)
-        m_entries.erase(m_entries.begin(),
-                        m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() - MaxEntries));
+        m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(
+                                                                   m_entries.size() - MaxEntries));
 }
 
 size_t Backlog::pageStart(size_t end) const {

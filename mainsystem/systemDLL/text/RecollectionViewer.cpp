@@ -31,8 +31,7 @@ constexpr std::array<ButtonPlace, 5> ViewerButtons{{
     {"data\\RETURN.png", 717, 337, ViewerReturn},
 }};
 
-template <typename F>
-void callSeam(const F& seam) {
+template <typename F> void callSeam(const F& seam) {
     if (seam)
         seam();
 }

@@ -46,10 +46,13 @@ TEST(Backlog, RecordTextCutsAPieceAtPageEndsAndKeyWaits) {
         {"the K tag alone", {"<K>"}, {"<K>"}},
         {"a key wait before a page end", {"a<K>\r\rb"}, {"a<K>", "\r\r", "b"}},
         {"other tags stay in the text", {"a<B>b</B><KEY>c<K x>"}, {"a<B>b</B><KEY>c<K x>"}},
-        {"unmatched and cut-off tags stay in the text", {"<", "a<", "<K", "<K\r"}, {"<", "a<", "<K", "<K\r"}},
+        {"unmatched and cut-off tags stay in the text",
+         {"<", "a<", "<K", "<K\r"},
+         {"<", "a<", "<K", "<K\r"}},
         {"an empty piece adds nothing", {"", "a"}, {"a"}},
         {"each piece is recorded on its own", {"A\r\r", "B", "\r\r"}, {"A", "\r\r", "B", "\r\r"}},
-        {"double-byte text is cut only at its own CRs", {"\x82\xa0\x82\xa2\r\r\x82\xa4"},
+        {"double-byte text is cut only at its own CRs",
+         {"\x82\xa0\x82\xa2\r\r\x82\xa4"},
          {"\x82\xa0\x82\xa2", "\r\r", "\x82\xa4"}},
     };
     for (const Case& c : cases) {
@@ -121,8 +124,7 @@ TEST(Backlog, ThePageStartWalk) {
         {"a lone CR with text after it starts the page after it", {"A", "\r", "B"}, 3, 2},
         {"a lone CR examined first does not", {"A", "\r"}, 2, 0},
         {"a CR that is not alone does not", {"A", "\rB", "C"}, 3, 0},
-        {"only the first CR or < of an entry counts",
-         {"A", sep, "x<B>y\r\rz", "C"}, 4, 0},
+        {"only the first CR or < of an entry counts", {"A", sep, "x<B>y\r\rz", "C"}, 4, 0},
         {"an entry whose first CR is a pair is a separator", {"A", "x\r\ry", "B", sep}, 4, 2},
     };
     for (const Case& c : cases) {

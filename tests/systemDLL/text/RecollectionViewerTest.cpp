@@ -66,7 +66,8 @@ protected:
                                 bool) -> std::unique_ptr<text::ChoiceItem> {
             log.add("make " + std::to_string(type) + " " + std::string(file) + " " +
                     std::to_string(x) + "," + std::to_string(y));
-            const platform::Rect r = picturesMissing ? platform::Rect{} : platform::Rect{x, y, x + 60, y + 40};
+            const platform::Rect r =
+                picturesMissing ? platform::Rect{} : platform::Rect{x, y, x + 60, y + 40};
             auto item = std::make_unique<RecordingItem>(env, std::string(file), r, log);
             buttons.push_back(item.get());
             return item;
@@ -125,14 +126,25 @@ protected:
         size_t viewerLayers = 0;
     };
     void unwound(OCGame& g) {
-        left = {log.take(), g.selection.buttons, g.selection.highlighted, g.selection.wheelResultToward,
-                g.selection.wheelResultAway, g.menuMask,
-                host.layers.count(text::ViewerFrameLayer) + host.layers.count(text::ViewerTextLayer)};
+        left = {log.take(),
+                g.selection.buttons,
+                g.selection.highlighted,
+                g.selection.wheelResultToward,
+                g.selection.wheelResultAway,
+                g.menuMask,
+                host.layers.count(text::ViewerFrameLayer) +
+                    host.layers.count(text::ViewerTextLayer)};
     }
     bool waiting() { return h->waitForPlayerIn("backlog"); }
-    void wheelAway() { act([this] { h->app.onWheel(120); }); }
-    void wheelToward() { act([this] { h->app.onWheel(-120); }); }
-    void click(int32_t x, int32_t y) { act([&] { h->app.onButtonDown(MouseButton::Left, x, y); }); }
+    void wheelAway() {
+        act([this] { h->app.onWheel(120); });
+    }
+    void wheelToward() {
+        act([this] { h->app.onWheel(-120); });
+    }
+    void click(int32_t x, int32_t y) {
+        act([&] { h->app.onButtonDown(MouseButton::Left, x, y); });
+    }
     void act(const std::function<void()>& input) {
         input();
         ASSERT_TRUE(waiting());
@@ -186,10 +198,11 @@ protected:
 TEST_F(Viewer, OpensOnTheNewestPageAndPagesWithTheWheelAndTheButtons) {
     record({"A\r\r", "B\r\r"}); // the player waits at the end of page B
     start();
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "hide window", "pause", "make 0 data\\1REW.png 652,274", "make 0 data\\1FF.png 652,399",
-                              "make 0 data\\2REW.png 717,212", "make 0 data\\2FF.png 717,462",
-                              "make 0 data\\RETURN.png 717,337", "fade"}));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{
+                  "hide window", "pause", "make 0 data\\1REW.png 652,274",
+                  "make 0 data\\1FF.png 652,399", "make 0 data\\2REW.png 717,212",
+                  "make 0 data\\2FF.png 717,462", "make 0 data\\RETURN.png 717,337", "fade"}));
     OCGame& g = h->game();
     EXPECT_EQ(g.menuMask, ScriptMaskBits | text::ViewerMenuMask);
     EXPECT_EQ(g.selection.wheelResultToward, text::ViewerNewer);
@@ -202,7 +215,8 @@ TEST_F(Viewer, OpensOnTheNewestPageAndPagesWithTheWheelAndTheButtons) {
         EXPECT_EQ(buttons[i]->layerId(), 500 + 2 * values[i]);
         EXPECT_TRUE(buttons[i]->visible);
     }
-    ASSERT_TRUE(host.layers.count(text::ViewerFrameLayer) && host.layers.count(text::ViewerTextLayer));
+    ASSERT_TRUE(host.layers.count(text::ViewerFrameLayer) &&
+                host.layers.count(text::ViewerTextLayer));
     EXPECT_TRUE(host.layers[text::ViewerFrameLayer].visible);
     EXPECT_EQ(host.layers[text::ViewerFrameLayer].opacity, 75); // BackgroundTrans is on
     EXPECT_EQ(host.layers[text::ViewerFrameLayer].picture->width(), 800);
@@ -222,7 +236,9 @@ TEST_F(Viewer, OpensOnTheNewestPageAndPagesWithTheWheelAndTheButtons) {
         {"1REW", [this] { click(660, 280); }, {"A\r\r", "B\r\r"}},
         {"1REW at the oldest page does nothing", [this] { click(660, 280); }, {"A\r\r", "B\r\r"}},
         {"1FF", [this] { click(660, 410); }, {"B\r\r"}},
-        {"2REW goes back as far as there are pages", [this] { click(720, 220); }, {"A\r\r", "B\r\r"}},
+        {"2REW goes back as far as there are pages",
+         [this] { click(720, 220); },
+         {"A\r\r", "B\r\r"}},
         {"2FF", [this] { click(720, 470); }, {"B\r\r"}},
         {"a click beside the buttons does nothing", [this] { click(5, 5); }, {"B\r\r"}},
     };
@@ -235,11 +251,12 @@ TEST_F(Viewer, OpensOnTheNewestPageAndPagesWithTheWheelAndTheButtons) {
 
     log.take();
     leaveWith([this] { h->app.onButtonDown(MouseButton::Left, 720, 340); }); // RETURN
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "detach data\\1REW.png", "detach data\\1FF.png", "detach data\\2REW.png",
-                              "detach data\\2FF.png", "detach data\\RETURN.png", "fade", "resume",
-                              "show window"}));
-    EXPECT_EQ(host.layers.count(text::ViewerFrameLayer) + host.layers.count(text::ViewerTextLayer), 0u);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"detach data\\1REW.png", "detach data\\1FF.png",
+                                                    "detach data\\2REW.png", "detach data\\2FF.png",
+                                                    "detach data\\RETURN.png", "fade", "resume",
+                                                    "show window"}));
+    EXPECT_EQ(host.layers.count(text::ViewerFrameLayer) + host.layers.count(text::ViewerTextLayer),
+              0u);
     expectGameSelectionBack();
 }
 
@@ -256,9 +273,7 @@ TEST_F(Viewer, SixPagesAtATimeAndNoMoreThanTheBoxHolds) {
     for (int i = 0; i < 30; ++i)
         backlog.recordText("P" + std::to_string(100 + i) + "\r\r");
     start();
-    auto fronts = [this] {
-        return std::make_pair(pages().front().substr(0, 4), pages().size());
-    };
+    auto fronts = [this] { return std::make_pair(pages().front().substr(0, 4), pages().size()); };
     EXPECT_EQ(fronts(), std::make_pair(std::string("P129"), size_t{1}));
     click(720, 220); // 2REW
     EXPECT_EQ(fronts(), std::make_pair(std::string("P123"), size_t{7}));
@@ -313,7 +328,8 @@ TEST_F(Viewer, AnEmptyBacklogShowsAnEmptyBoxAndTheNavigationDoesNothing) {
     start();
     EXPECT_TRUE(pages().empty());
     EXPECT_TRUE(shownText().empty());
-    for (auto input : {std::function<void()>([this] { wheelAway(); }), std::function<void()>([this] { wheelToward(); }),
+    for (auto input : {std::function<void()>([this] { wheelAway(); }),
+                       std::function<void()>([this] { wheelToward(); }),
                        std::function<void()>([this] { click(720, 220); }),
                        std::function<void()>([this] { click(660, 410); })}) {
         input();
