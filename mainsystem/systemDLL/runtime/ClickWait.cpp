@@ -28,7 +28,8 @@ PickTarget chosenTarget(OCGame& game, RuntimeState& rs) {
     return rs.seams.choices.targetOf(*game.selection.chosen);
 }
 
-// The explanation of a term link: the file the link names in the script folder.
+} // namespace
+
 ScanString termText(OCGame& game, const ScanString& href) {
     std::string name = game.scriptFolder.str() + href.str();
     if (href.find('.') == std::string::npos)
@@ -41,6 +42,8 @@ ScanString termText(OCGame& game, const ScanString& href) {
     explanation.replaceAll("\r\n", "\r");
     return explanation;
 }
+
+namespace {
 
 // What is left on screen and in the selection object however the wait is left, so that a
 // load or a quit out of the wait leaves no buttons of items about to go and no ticker.

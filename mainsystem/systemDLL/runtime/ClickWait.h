@@ -4,6 +4,8 @@
 // items as buttons, and blocks in the selection wait until a click, a key, a picked
 // button, the time limit or auto-advance ends it. A term link picked during the wait opens
 // its explanation in the term box and the wait goes on; a jump choice is carried out.
+#include "base/ScanString.h"
+
 #include <cstdint>
 
 class OCGame;
@@ -22,6 +24,10 @@ void genericWait(OCGame& game, int32_t timeLimitMs, bool keySkip, bool sync, boo
 // Answers 1 when the player picked a jump during the wait (the jump has been carried
 // out), otherwise 0. Throws exitException and loadException out of the selection wait.
 int32_t clickWait(OCGame& game, int32_t timeLimitMs = NoTimeLimit);
+
+// The explanation of a term link: the text of the file the link names in the script
+// folder (".*" added when the name has no '.'), its line ends as CR; empty when no file opens.
+ScanString termText(OCGame& game, const ScanString& href);
 
 // The selection object made ready for a wait (nothing chosen yet), and closed after one
 // (no buttons, no highlight); shared with the other waits of the runtime.

@@ -49,6 +49,9 @@ struct ChoiceEnvironment {
     int32_t cursorWidth = 0;
     int32_t cursorHeight = 0;
     ScanString fontName;          // empty: the message window's default face
+    // Pictures are looked up in the picture folder (with ".*" added), or as the layout
+    // files name theirs (the recollection viewer's buttons, "data\\1REW.png").
+    bool picturesFromGameFolder = false;
     int32_t fontSize = 0;         // of the text choices; 0: 24
     uint32_t termColour = 0x7F007F; // Windows colour value: red in the low byte
     // The pause of a press (500 ms); absent: the platform's sleep. Tests count instead.

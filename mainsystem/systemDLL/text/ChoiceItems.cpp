@@ -39,8 +39,11 @@ platform::Rect readRect(resource::ResourceStream& stream) {
     return r;
 }
 
-bool loadOne(MessageHost& host, graphics::MaskedPicture& picture, const ScanString& name) {
-    if (name.empty() || !host.loadScenePicture(picture, name.view()) || picture.empty()) {
+bool loadOne(const ChoiceEnvironment& env, graphics::MaskedPicture& picture, const ScanString& name) {
+    const bool loaded = !name.empty() && (env.picturesFromGameFolder
+                                              ? env.host.loadPicture(picture, name.view())
+                                              : env.host.loadScenePicture(picture, name.view()));
+    if (!loaded || picture.empty()) {
         picture.release();
         return false;
     }
@@ -65,7 +68,7 @@ std::vector<ScanString> pictureNames(std::string_view file) {
     return names;
 }
 
-bool joinStrip(MessageHost& host, const std::vector<ScanString>& names,
+bool joinStrip(const ChoiceEnvironment& env, const std::vector<ScanString>& names,
                graphics::MaskedPicture& strip) {
     strip.release();
     if (names.empty())
@@ -75,7 +78,7 @@ bool joinStrip(MessageHost& host, const std::vector<ScanString>& names,
     std::vector<bool> loaded(n);
     bool anyMask = false;
     for (size_t j = 0; j < n; ++j) {
-        loaded[j] = loadOne(host, pictures[j], names[j]);
+        loaded[j] = loadOne(env, pictures[j], names[j]);
         anyMask = anyMask || (loaded[j] && pictures[j].hasMask());
     }
     if (!loaded[0])
@@ -125,13 +128,13 @@ StripButton::StripButton(ChoiceEnvironment& env, std::string_view file, int32_t 
     std::vector<ScanString> names = pictureNames(file);
     if (names.size() <= 1) {
         if (!names.empty())
-            loadOne(env.host, m_strip, names[0]);
+            loadOne(env, m_strip, names[0]);
         stripBuilt(singleFrames);
         return;
     }
     if (names.size() > maxNames)
         names.resize(maxNames);
-    joinStrip(env.host, names, m_strip);
+    joinStrip(env, names, m_strip);
     stripBuilt(static_cast<int32_t>(names.size()));
 }
 
@@ -275,13 +278,13 @@ ThumbnailButton::ThumbnailButton(ChoiceEnvironment& env, std::string_view file, 
     const std::vector<ScanString> names = pictureNames(file);
     if (names.size() <= 1) {
         if (!names.empty())
-            loadOne(env.host, m_strip, names[0]);
+            loadOne(env, m_strip, names[0]);
         stripBuilt(1);
         return;
     }
     const int32_t frames = static_cast<int32_t>(std::min<size_t>(names.size(), 2)) + 1;
     graphics::MaskedPicture first;
-    if (!loadOne(env.host, first, names[0]) || !m_strip.create(frames * Width, Height, 24) ||
+    if (!loadOne(env, first, names[0]) || !m_strip.create(frames * Width, Height, 24) ||
         !m_strip.mask().create(frames * Width, Height, 8)) {
         m_strip.release();
         stripBuilt(1);

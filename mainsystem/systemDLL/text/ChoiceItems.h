@@ -33,7 +33,7 @@ std::vector<ScanString> pictureNames(std::string_view file);
 // Joins the named pictures side by side into strip: frame j is picture j, drawn at
 // (j x width of the first, 0) through its mask. Answers false, leaving the strip empty,
 // when the first picture loads nothing.
-bool joinStrip(MessageHost& host, const std::vector<ScanString>& names,
+bool joinStrip(const ChoiceEnvironment& env, const std::vector<ScanString>& names,
                graphics::MaskedPicture& strip);
 
 // What picture buttons share: the strip, its layer and its frames.

@@ -4,14 +4,17 @@
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
 #include "graphics/ScenePictures.h"
+#include "graphics/Transition.h"
 #include "platform/Event.h"
 #include "resource/image/PictureLoader.h"
 #include "runtime/ClickWait.h"
 #include "runtime/RuntimeState.h"
 #include "script/Attributes.h"
 #include "script/TagTable.h"
+#include "text/ChoiceItems.h"
 
 #include <array>
+#include <utility>
 
 namespace text {
 
@@ -164,6 +167,20 @@ bool GameMessageHost::loadScenePicture(graphics::MaskedPicture& picture, std::st
     return graphics::loadScenePicture(picture, source, name, false, false);
 }
 
+void TextState::openRecollection(OCGame& game) {
+    if (m_viewerOpen)
+        return;
+    m_viewerOpen = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{m_viewerOpen};
+    const MessageSettings settings = messageSettings(game.startup);
+    RecollectionViewer viewer(game, host, backlog, viewerMakers, recollection,
+                              ViewerText{settings.fontName, settings.fontSize});
+    viewer.openRecollection();
+}
+
 TextState& textState(OCGame& game) {
     if (TextState* s = game.state<TextState>())
         return *s;
@@ -196,8 +213,15 @@ void attachText(OCGame& game) {
         t.choices = readChoiceLayoutFile(g.dataFolder.view());
     };
     hooks.messageWindowShown = [&w] { return w.currentShown(); };
-    hooks.hideMessageWindow = [&w] { w.hideCurrent(); };
-    hooks.showMessageWindow = [&w] { w.showCurrent(); };
+    // Space in the viewer's wait: the message window stays away until the viewer closes.
+    hooks.hideMessageWindow = [&w, &t] {
+        if (!t.m_viewerOpen)
+            w.hideCurrent();
+    };
+    hooks.showMessageWindow = [&w, &t] {
+        if (!t.m_viewerOpen)
+            w.showCurrent();
+    };
     hooks.revealMessageWindows = [&w] { w.revealShown(); };
     hooks.hideMessageBoxes = [&w] { return w.hideVisibleBoxes(-1, Reveal::Later); };
     hooks.hideOtherMessageBoxes = [&w](int32_t keep) {
@@ -212,6 +236,38 @@ void attachText(OCGame& game) {
     };
     hooks.showMessageBox = [&w](int32_t box) { w.showBox(box, Reveal::Later); };
     hooks.clearMessageBoxes = [&w] { w.clearAll(); };
+
+    t.host.backlog = [&t](const ScanString& piece) { t.backlog.recordText(piece.view()); };
+    hooks.openBacklog = [&t, &game] { t.openRecollection(game); };
+    RecollectionSeams& viewer = t.recollection;
+    viewer.hideMessageWindow = [&w, &t, &game] {
+        for (int k = 0; k < MessageBoxCount; ++k)
+            t.m_hiddenForViewer[static_cast<size_t>(k)] = w.box(k).visible();
+        w.hideVisibleBoxes(-1, Reveal::Later);
+        graphics::hideFaces(game);
+    };
+    viewer.showMessageWindow = [&w, &t, &game] {
+        bool any = false;
+        for (int k = 0; k < MessageBoxCount; ++k) {
+            if (!std::exchange(t.m_hiddenForViewer[static_cast<size_t>(k)], false))
+                continue;
+            graphics::showFacesOfBox(game, k);
+            w.box(k).show(Reveal::Later);
+            any = true;
+        }
+        if (any)
+            t.host.messageWipe(16);
+    };
+    viewer.fadeIn = [&game] {
+        graphics::TransitionPicture held;
+        graphics::transitionIn(game, "fade", 256, 16, 37, held, {});
+    };
+    viewer.termText = [&game](const ScanString& href) { return runtime::termText(game, href); };
+    viewer.showTermText = [&w](const ScanString& text) { w.showTermText(text.view()); };
+    viewer.hideTermBox = [&w] { w.hideTermBox(); };
+    viewer.linkItems = [](TextArea& area) { return area.linkItems(); };
+    t.viewerEnv.picturesFromGameFolder = true;
+    t.viewerMakers = choiceItemMakers(t.viewerEnv);
 
     game.hooks.runtime.startIndicatorSkip = [&w, &game] {
         game.startHoldSkip();
@@ -231,6 +287,7 @@ void attachText(OCGame& game) {
     m.setLinksEnabled = [&w](bool enabled) { w.setLinksEnabled(enabled); };
     m.resetMessageWindows = [&w] { w.reset(); };
     m.clearMessageWindows = [&w] { w.clearAll(); };
+    m.clearBacklog = [&t] { t.backlog.clearBacklog(); };
     m.finishPageChange = [&w] {
         if (w.currentBox().text().newPagePending())
             w.currentBox().text().clearPage();

@@ -5,11 +5,15 @@
 // seams and the skip-indicator seams, and registers the handlers of the message text and
 // its inline tags.
 #include "frame/OCGame.h"
+#include "text/Backlog.h"
+#include "text/ChoiceItem.h"
 #include "text/ChoiceMenu.h"
 #include "text/LayoutFiles.h"
 #include "text/MessageHost.h"
 #include "text/MessageWindow.h"
+#include "text/RecollectionViewer.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -71,6 +75,23 @@ struct TextState : SubsystemState {
     ChoiceLayout choices;
     // The choices and their menu; its item makers are filled by whoever builds the game.
     ChoiceMenu menu;
+
+    // Every piece the message window receives; the saved games' text history.
+    Backlog backlog;
+    // How the recollection viewer makes its five picture buttons (type 0), and what it
+    // asks of the game; attachText fills the seams except linkItems.
+    ChoiceEnvironment viewerEnv{host};
+    ChoiceItemMakers viewerMakers;
+    RecollectionSeams recollection;
+    // The recollection viewer, until the player leaves it (script thread; the frame's
+    // openBacklog hook). Nothing while it is already open.
+    void openRecollection(OCGame& game);
+    bool recollectionOpen() const { return m_viewerOpen; }
+
+private:
+    friend void attachText(OCGame& game);
+    bool m_viewerOpen = false;
+    std::array<bool, MessageBoxCount> m_hiddenForViewer{}; // the boxes the viewer hid
 };
 
 // The game's text state, attached on first use (at start-up, on the window thread, before
@@ -80,9 +101,9 @@ TextState& textState(OCGame& game);
 // The "メッセージ" values of SYSTEM.INI as the message window takes them.
 MessageSettings messageSettings(const StartupValues& startup);
 
-// Attaches the text state; fills the frame's text hooks, the runtime's message seams and
-// skip-indicator seams; registers the message text and inline tag handlers, and attaches
-// the choice menu (CHOICE, SELECT, the choice seams).
+// Attaches the text state; fills the frame's text hooks (the backlog's among them), the
+// runtime's message seams and skip-indicator seams; registers the message text and inline
+// tag handlers, and attaches the choice menu (CHOICE, SELECT, the choice seams).
 void attachText(OCGame& game);
 
 } // namespace text
