@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 
@@ -357,15 +358,97 @@ void choiceButtons(const fs::path& data) {
         const char* name;
         Rgba fill;
         Rgba border;
-    } looks[] = {{"choice.png", rgb(30, 40, 90, 0.85f), rgb(200, 210, 255)},
-                 {"choice_on.png", rgb(70, 90, 170, 0.9f), rgb(255, 240, 180)},
-                 {"choice_push.png", rgb(120, 100, 40, 0.9f), rgb(255, 255, 255)},
-                 {"choice_off.png", rgb(60, 60, 60, 0.7f), rgb(140, 140, 140)}};
+    } looks[] = {// light plates: the engine writes a choice in grey, the hovered one in cyan
+                 {"choice.png", rgb(235, 230, 215, 0.92f), rgb(200, 210, 255)},
+                 {"choice_on.png", rgb(20, 30, 80, 0.6f), rgb(255, 240, 180)},
+                 {"choice_push.png", rgb(120, 100, 40, 0.95f), rgb(255, 255, 255)},
+                 {"choice_off.png", rgb(60, 60, 60, 0.8f), rgb(140, 140, 140)}};
     for (const Look& l : looks)
         writePng(data / l.name, boxFrame(440, 50, l.fill, l.border));
-    Canvas cursor(24, 24);
-    cursor.polygon({{12, 0}, {24, 12}, {12, 24}, {0, 12}}, rgb(255, 230, 150));
+    // The two cursor marks beside the highlighted choice: a diamond that breathes, eight
+    // frames side by side.
+    Canvas cursor(8 * 24, 24);
+    for (int f = 0; f < 8; ++f) {
+        const float cx = f * 24 + 12.0f;
+        const float r = 9 + 3 * std::sin(f * 2 * Pi / 8);
+        cursor.polygon({{cx, 12 - r}, {cx + r, 12}, {cx, 12 + r}, {cx - r, 12}}, rgb(255, 230, 150));
+    }
     writePng(data / "cursor.png", cursor);
+}
+
+// A button strip: one frame per look side by side, each a rounded plate with an icon.
+// Looks: 0 normal, 1 under the pointer, 2 pressed, 3 disabled; a toggle has six (off:
+// normal, hover, pressed; on: normal, hover, pressed).
+enum class Look { Normal, Hover, Pressed, Disabled };
+
+template <typename Icon>
+void buttonFrame(Canvas& c, int left, int w, int h, Look look, bool lit, Icon icon) {
+    const Rgba fill = look == Look::Hover     ? rgb(70, 90, 170, 0.92f)
+                      : look == Look::Pressed ? rgb(120, 100, 40, 0.92f)
+                      : look == Look::Disabled ? rgb(60, 60, 60, 0.7f)
+                                               : rgb(30, 40, 90, 0.88f);
+    const Rgba border = look == Look::Disabled ? rgb(140, 140, 140) : look == Look::Hover ? rgb(255, 240, 180) : rgb(200, 210, 255);
+    c.roundRect(float(left + 2), 2, float(left + w - 2), float(h - 2), 12, fill);
+    c.roundRing(float(left), 0, float(left + w), float(h), 14, 3, border);
+    const Rgba ink = look == Look::Disabled ? rgb(150, 150, 150) : lit ? rgb(255, 240, 150) : rgb(230, 230, 255);
+    icon(c, left + w / 2.0f, h / 2.0f, ink);
+}
+
+template <typename Icon>
+Canvas buttonStrip(int w, int h, std::initializer_list<Look> looks, Icon icon, bool lit = false) {
+    Canvas c(int(looks.size()) * w, h);
+    int k = 0;
+    for (Look l : looks)
+        buttonFrame(c, k++ * w, w, h, l, lit, icon);
+    return c;
+}
+
+void lampIcon(Canvas& c, float x, float y, const Rgba& ink) {
+    c.rect(int(x - 3), int(y - 24), int(x + 3), int(y - 14), ink);
+    c.roundRect(x - 14, y - 14, x + 14, y + 16, 8, ink);
+    c.ellipse(x, y + 1, 8, 10, rgb(255, 200, 90, 0.9f), 2);
+}
+
+void moonIcon(Canvas& c, float x, float y, const Rgba& ink) {
+    c.ellipse(x, y, 20, 20, ink);
+    c.ellipse(x + 9, y - 6, 17, 17, rgb(30, 40, 90, 1.0f));
+}
+
+void umbrellaIcon(Canvas& c, float x, float y, const Rgba& ink) {
+    c.polygon({{x - 24, y}, {x - 16, y - 14}, {x, y - 20}, {x + 16, y - 14}, {x + 24, y}}, ink);
+    c.line(x, y, x, y + 18, 3, ink);
+    c.line(x, y + 18, x - 6, y + 22, 3, ink);
+}
+
+// The picture choices of the sample game's branching scene (picture folder) and the five
+// buttons of the recollection viewer (data folder).
+void pictureButtons(const fs::path& cg, const fs::path& data) {
+    using enum Look;
+    writePng(cg / "btn_lamp.png", buttonStrip(180, 80, {Normal, Hover, Pressed}, lampIcon));
+    writePng(cg / "btn_moon.png", buttonStrip(258, 80, {Normal, Hover, Pressed}, moonIcon));
+    // The toggle: off looks, then the same three lit.
+    Canvas toggle(6 * 120, 80);
+    for (int k = 0; k < 6; ++k)
+        buttonFrame(toggle, k * 120, 120, 80, k % 3 == 0 ? Normal : k % 3 == 1 ? Hover : Pressed, k >= 3, umbrellaIcon);
+    writePng(cg / "btn_umbrella.png", toggle);
+
+    auto arrows = [](int count, bool left) {
+        return [count, left](Canvas& c, float x, float y, const Rgba& ink) {
+            for (int i = 0; i < count; ++i) {
+                const float cx = x + (i - (count - 1) / 2.0f) * 12 * (left ? -1 : 1);
+                const float d = left ? -1 : 1;
+                c.polygon({{cx - 8 * d, y - 12}, {cx + 8 * d, y}, {cx - 8 * d, y + 12}}, ink);
+            }
+        };
+    };
+    writePng(data / "1REW.png", buttonStrip(56, 56, {Normal, Hover, Pressed}, arrows(1, true)));
+    writePng(data / "1FF.png", buttonStrip(56, 56, {Normal, Hover, Pressed}, arrows(1, false)));
+    writePng(data / "2REW.png", buttonStrip(56, 56, {Normal, Hover, Pressed}, arrows(2, true)));
+    writePng(data / "2FF.png", buttonStrip(56, 56, {Normal, Hover, Pressed}, arrows(2, false)));
+    writePng(data / "RETURN.png", buttonStrip(56, 56, {Normal, Hover, Pressed}, [](Canvas& c, float x, float y, const Rgba& ink) {
+        c.line(x - 12, y - 12, x + 12, y + 12, 4, ink);
+        c.line(x + 12, y - 12, x - 12, y + 12, 4, ink);
+    }));
 }
 
 // ---- rule pictures -----------------------------------------------------------------------
@@ -407,11 +490,14 @@ int main(int argc, char** argv) {
         writePng(game / "cg/lantern.png", lantern());
 
         writePng(game / "data/frame.png", boxFrame(760, 170, rgb(16, 20, 56, 0.78f), rgb(210, 200, 255)));
-        writePng(game / "data/termframe.png", boxFrame(600, 300, rgb(40, 24, 60, 0.9f), rgb(255, 220, 160)));
+        writePng(game / "data/plate.png", boxFrame(600, 90, rgb(24, 30, 70, 0.85f), rgb(255, 230, 170)));
+        writePng(game / "data/glossary.png", boxFrame(600, 300, rgb(40, 24, 60, 0.9f), rgb(255, 220, 160)));
         writePng(game / "data/blink1.png", cursorStrip(8, 24, false));
         writePng(game / "data/blink2.png", cursorStrip(8, 24, true));
         writePng(game / "data/skip.png", skipMark());
         choiceButtons(game / "data");
+        pictureButtons(game / "cg", game / "data");
+        writePng(game / "data/selcursor.png", cursorStrip(8, 24, false));
 
         writeGreyBmp(game / "data/star.bmp", W, H, starRule);
         Random noise(5);

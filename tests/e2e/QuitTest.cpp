@@ -51,7 +51,7 @@ const QuitPoint kPoints[] = {
     {"MenuOpen", "chapter1.txt", "wait\tmenu", 1, 300, 2, "rclick\n"},
     {"CountingLoop", "chapter1.txt", "var\tstars\t2", 1, 0, -1, ""},
     {"Raster", "chapter1.txt", "tag\t0005\t<WIPE effect=\"raster\"", 1, 300, -1, ""},
-    {"Spiral", "chapter1.txt", "tag\t0005\t<WIPE effect=\"spiral\"", 1, 500, -1, ""},
+    {"Spiral", "chapter1.txt#go", "tag\t0005\t<WIPE effect=\"spiral\"", 1, 500, -1, ""},
     {"Noize", "chapter2.txt#room", "tag\t0005\t<WIPE effect=\"noize\"", 1, 300, -1, ""},
     {"Fade", "chapter2.txt#room", "tag\t0005\t<WIPE effect=\"fade\"", 1, 200, -1, ""},
     {"FaceBoxText", "chapter2.txt#room", "tag\t000a\t<FACE name=\"xue\"", 1, 150, -1, "", true},
@@ -68,7 +68,7 @@ void demoStartingAt(const Scratch& s, const std::string& start) {
     const fs::path demo = e2e::demoDir();
     fs::create_directories(s.path() / "game");
     for (const char* entry : {"cg", "data", "script", "data.pak", "SYSTEM.INI", "TEXTBOX.INI", "ALIGN.INI", "FACE.INI",
-                              "CHOICE.INI", "terminology.ini", "font.ini"})
+                              "CHOICE.INI", "terminology.ini", "font.ini", "vndemo_disc2.INI"})
         fs::create_symlink(demo / entry, s.path() / "game" / entry);
     s.writeGameText("game/game.ini", "[設定]\nname\t=\tvndemo\ntitle\t=\t星之庭\nstart\t=\t" + start + "\n");
 }

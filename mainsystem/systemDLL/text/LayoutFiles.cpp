@@ -74,6 +74,7 @@ MessageLayouts readMessageLayoutFiles(std::string_view dataFolder, int32_t scree
     IniFile terminology;
     const bool found = resource::openGameSettingsFile(terminology, "terminology.ini", dataFolder);
     layouts.termBox = readTermBoxLayout(terminology, found, screenWidth, screenHeight);
+    layouts.termList = found;
     return layouts;
 }
 

@@ -68,6 +68,7 @@ ChoiceLayout readChoiceLayout(IniFile& file);
 struct MessageLayouts {
     TextBoxLayouts boxes{};
     BoxLayout termBox;
+    bool termList = false; // terminology.ini was found: the game explains its terms
 };
 MessageLayouts readMessageLayoutFiles(std::string_view dataFolder, int32_t screenWidth,
                                       int32_t screenHeight);

@@ -1,6 +1,7 @@
 #include "text/TextState.h"
 
 #include "base/OCException.h"
+#include "frame/Settings.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
 #include "graphics/ScenePictures.h"
@@ -210,6 +211,9 @@ void attachText(OCGame& game) {
         const MessageLayouts layouts =
             readMessageLayoutFiles(g.dataFolder.view(), g.screenWidth, g.screenHeight);
         t.window.setLayouts(layouts.boxes, layouts.termBox);
+        // Term links work from the start in a game that has its terms explained; the
+        // settings dialog can switch them off.
+        playerSettings().terminologyExplanation = layouts.termList ? 1 : 0;
         t.choices = readChoiceLayoutFile(g.dataFolder.view());
     };
     hooks.messageWindowShown = [&w] { return w.currentShown(); };

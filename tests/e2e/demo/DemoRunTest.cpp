@@ -144,4 +144,76 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     EXPECT_EQ(countNear(hidden, topBorder, borderColour, 30), 0);
     EXPECT_GT(countNear(shown, QRect(56, 450, 500, 30), Qt::white, 8), 40);
     EXPECT_EQ(countNear(hidden, QRect(20, 420, 760, 170), Qt::white, 8), 0);
+
+    // The term link 星屑 in the terminology colour (Windows 0x7F007F) on its page (it turns
+    // red under the pointer at the next present, which a screenshot need not wait for), and
+    // its explanation in the term box over the game.
+    const QRect link(434, 526, 48, 44);
+    EXPECT_GT(countNear(font, link, QColor(127, 0, 127), 40), 20);
+    const QImage term(QString::fromStdString(s.file("04c-term.png")));
+    EXPECT_GT(countNear(term, QRect(130, 120, 540, 110), Qt::white, 8), 200);
+    EXPECT_EQ(countNear(font, QRect(130, 120, 540, 110), Qt::white, 8), 0);
+
+    // The first menu with the pointer on its second choice: that text cyan (0xFFFF00 is
+    // green and blue), the first grey (0x7F7F7F), the third greyed (0x909090) and never lit.
+    const QImage menu(QString::fromStdString(s.file("05c-menu.png")));
+    const QRect choice[3] = {QRect(180, 150, 440, 50), QRect(180, 220, 440, 50), QRect(180, 290, 440, 50)};
+    EXPECT_GT(countNear(menu, choice[1], QColor(0, 255, 255), 30), 40);
+    EXPECT_GT(countNear(menu, choice[0], QColor(0x7F, 0x7F, 0x7F), 12), 40);
+    EXPECT_EQ(countNear(menu, choice[0], QColor(0, 255, 255), 30), 0);
+    EXPECT_GT(countNear(menu, choice[2], QColor(0x90, 0x90, 0x90), 12), 40);
+    EXPECT_EQ(countNear(menu, choice[2], QColor(0, 255, 255), 30), 0);
+
+    // Under the eaves: the lamp button under the pointer shows its lit plate (frame 1), and
+    // its plain one (frame 0) once the pointer is on the umbrella, which is switched on (its
+    // icon turns yellow).
+    const QImage eaves(QString::fromStdString(s.file("05d-eaves.png")));
+    const QImage umbrella(QString::fromStdString(s.file("05e-umbrella.png")));
+    EXPECT_GT(at(eaves, 60, 245).blue(), 150) << describe(at(eaves, 60, 245));
+    EXPECT_LT(at(umbrella, 60, 245).blue(), 110) << describe(at(umbrella, 60, 245));
+    const QRect umbrellaIcon(620, 190, 80, 60);
+    EXPECT_EQ(countNear(eaves, umbrellaIcon, QColor(255, 240, 150), 20), 0);
+    EXPECT_GT(countNear(umbrella, umbrellaIcon, QColor(255, 240, 150), 20), 40);
+    // The moon is a cursor button: once pressed, the animated cursor stands on both sides
+    // of it (x 274 - its width and 532, centred on the button) and stays there.
+    const QImage moon(QString::fromStdString(s.file("05f-moon.png")));
+    for (const QRect mark : {QRect(250, 208, 24, 24), QRect(532, 208, 24, 24)}) {
+        EXPECT_EQ(countNear(umbrella, mark, QColor(255, 230, 150), 30), 0);
+        EXPECT_GT(countNear(moon, mark, QColor(255, 230, 150), 30), 10);
+    }
+    // Back at the first menu: the choice already taken is greyed now.
+    const QImage again(QString::fromStdString(s.file("05g-again.png")));
+    EXPECT_GT(countNear(again, choice[1], QColor(0x90, 0x90, 0x90), 12), 40);
+
+    // The recollection viewer darkens the game screen and shows its five buttons.
+    const QImage page(QString::fromStdString(s.file("07-ruby.png")));
+    const QImage log(QString::fromStdString(s.file("07b-log.png")));
+    EXPECT_LT(at(log, 50, 300).red() * 2, at(page, 50, 300).red()) << describe(at(log, 50, 300));
+    for (const QPoint button : {QPoint(680, 302), QPoint(680, 427), QPoint(745, 240), QPoint(745, 490), QPoint(745, 365)})
+        EXPECT_GT(at(log, button.x(), button.y()).blue(), 60) << button.x() << ", " << button.y();
+}
+
+// The other way through the first menu: straight into the house, so the A on the variable
+// the choice under the eaves would have set does not jump.
+TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
+    Scratch s;
+    e2e::useFastText(s, "vndemo");
+    const std::string acts = "click\nclick\nclick\nclick\n"          // start.txt
+                             "click\nclick\nclick\n"                  // chapter1 to the stars
+                             "click\nclick\nclick\nclick\nclick\n"  // the stars, WAIT
+                             "click\nclick\n"                        // the rain
+                             "pick 0\n"                               // 去屋里等雨停
+                             "screenshot dry.png\n"
+                             "quit\n";
+    s.write("play.acts", acts);
+    const e2e::Outcome outcome = e2e::runVnplay(
+        {"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"), e2e::demoDir()}, s.file("err"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::string trace = e2e::readFile(s.file("trace"));
+    EXPECT_NE(trace.find("pick\t0\t去屋里等雨停\n"), std::string::npos);
+    EXPECT_NE(trace.find("title\tscript\\\\chapter1.txt[toroom]\n"), std::string::npos);
+    EXPECT_EQ(trace.find("[stay]"), std::string::npos);
+    EXPECT_EQ(trace.find("[wet]"), std::string::npos);
+    EXPECT_NE(trace.find("「走吧，屋里有热茶。」"), std::string::npos);
+    EXPECT_EQ(QImage(QString::fromStdString(s.file("dry.png"))).size(), QSize(800, 600));
 }
