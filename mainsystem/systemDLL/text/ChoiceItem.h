@@ -8,11 +8,14 @@
 // ticker (the presentation thread, under the Screen's lock).
 #include "base/ScanString.h"
 #include "frame/SelectionObject.h"
+#include "graphics/MaskedPicture.h"
 #include "text/LayoutFiles.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace resource {
@@ -60,9 +63,22 @@ struct ChoiceEnvironment {
     std::function<int32_t(int32_t bound)> random;
 
     void pause(int32_t ms) const;
+
+    // A layout picture (the frames of the text choices) as the host loads it, decoded once
+    // for every item of a menu that names it: each item gets its own copy. False, with the
+    // picture released, when nothing loads. forgetLayoutPictures drops what was kept (the
+    // menu does when it goes, so that a later menu reads the files again).
+    bool loadLayoutPicture(graphics::MaskedPicture& picture, std::string_view name);
+    void forgetLayoutPictures() { m_layoutPictures.clear(); }
     // 0 for a bound below 2.
     int32_t randomBelow(int32_t bound) const;
+
+private:
+    std::map<std::string, std::unique_ptr<graphics::MaskedPicture>, std::less<>> m_layoutPictures;
 };
+
+// A copy of a picture and its mask; false, with `to` released, when `from` is empty.
+bool copyMaskedPicture(const graphics::MaskedPicture& from, graphics::MaskedPicture& to);
 
 class ChoiceItem : public SelectionButton {
 public:

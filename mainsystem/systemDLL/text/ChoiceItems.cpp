@@ -563,9 +563,7 @@ TextChoice::~TextChoice() {
 }
 
 void TextChoice::loadFrame(graphics::MaskedPicture& picture, const ScanString& name) {
-    picture.release();
-    if (name.empty() || !m_env.host.loadPicture(picture, name.view()) || picture.empty())
-        picture.release();
+    m_env.loadLayoutPicture(picture, name.view());
 }
 
 graphics::Picture* TextChoice::normalFrame() {
@@ -587,7 +585,15 @@ void TextChoice::attach(SelectionObject* selection, int32_t itemValue, int32_t p
     layout.marginRight = layout.marginLeft + layout.marginRight;
     layout.marginBottom = layout.marginTop + layout.marginBottom;
     m_box = std::make_unique<MessageBox>(m_env.host, m_layer, m_layer + 1);
+    // The box's frame comes from the pictures the menu's choices share: the box is built
+    // with its blank frame, which the named picture then replaces where it loads (the
+    // frame layer shows whatever its picture holds).
+    const ScanString frameName = layout.frameName;
+    layout.frameName.clear();
     m_box->build(layout);
+    graphics::MaskedPicture named;
+    if (m_env.loadLayoutPicture(named, frameName.view()))
+        copyMaskedPicture(named, m_box->frame());
     TextFont& font = m_box->text().font();
     font.configure(m_env.fontName.view(), m_env.fontSize);
     font.setBold(true);

@@ -212,6 +212,7 @@ void ChoiceMenu::discardAll() {
     m_records.fill({});
     for (std::unique_ptr<ChoiceItem>& item : gone)
         item->release();
+    env.forgetLayoutPictures();
 }
 
 // ---- showing

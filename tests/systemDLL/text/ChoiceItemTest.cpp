@@ -631,6 +631,32 @@ TEST_F(Choices, TwoTextChoicesAreCentredAndTheCursorMarksFollowTheHighlight) {
     EXPECT_EQ(two.box(), nullptr);
 }
 
+TEST_F(Choices, TheChoicesOfAMenuReadEachFramePictureOnce) {
+    auto loadsOf = [this](const std::string& name) {
+        return std::count(host.log.begin(), host.log.end(), "load " + name);
+    };
+    auto first = makers.textChoice(choiceLayout(100), 0, cp("一"));
+    auto second = makers.textChoice(choiceLayout(200), 1, cp("二"));
+    present(*first, 1);
+    present(*second, 2);
+    for (const char* name : {"frame.bmp", "on.bmp", "push.bmp", "off.bmp"})
+        EXPECT_EQ(loadsOf(name), 1) << name;
+    // Each box has a frame of its own: the shared decode is copied, not lent.
+    EXPECT_NE(layer(502).picture, layer(504).picture);
+    EXPECT_EQ(frameColourOf(502), FrameColour);
+    EXPECT_EQ(frameColourOf(504), FrameColour);
+
+    // A later menu reads the files again; a frame that does not load leaves the blank one.
+    env.forgetLayoutPictures();
+    text::ChoiceButtonLayout missing = choiceLayout(300);
+    missing.box.frameName = "none.bmp";
+    auto third = makers.textChoice(missing, 2, cp("三"));
+    present(*third, 3);
+    EXPECT_EQ(loadsOf("on.bmp"), 2);
+    EXPECT_EQ(layer(506).picture->width(), 600);
+    EXPECT_EQ(frameColourOf(506), 0u);
+}
+
 TEST_F(Choices, ADisabledTextChoiceIsGreyOnItsOwnFrameAndDoesNotReact) {
     auto item = makers.textChoice(choiceLayout(100), 0, cp("不可"));
     item->disable();
