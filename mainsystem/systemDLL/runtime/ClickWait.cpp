@@ -30,14 +30,14 @@ PickTarget chosenTarget(OCGame& game, RuntimeState& rs) {
 
 } // namespace
 
-ScanString termText(OCGame& game, const ScanString& href) {
+std::optional<ScanString> termText(OCGame& game, const ScanString& href) {
     std::string name = game.scriptFolder.str() + href.str();
     if (href.find('.') == std::string::npos)
         name += ".*";
     std::string text;
     std::string resolved;
     if (!script::readResourceFile(name, text, resolved))
-        return {};
+        return std::nullopt;
     ScanString explanation(text);
     explanation.replaceAll("\r\n", "\r");
     return explanation;
@@ -153,8 +153,14 @@ int32_t clickWait(OCGame& game, int32_t timeLimitMs) {
         }
         const PickTarget target = result >= 0 ? chosenTarget(game, rs) : PickTarget{};
         if (target.kind == TermLink) {
+            const std::optional<ScanString> explanation = termText(game, target.href);
+            if (!explanation) {
+                // Nothing to explain: the page waits on as it was.
+                offerItems(game, rs);
+                continue;
+            }
             callSeam(seams.message.removeCursorTicker);
-            callSeam(seams.message.showTermText, termText(game, target.href));
+            callSeam(seams.message.showTermText, *explanation);
             scope.setTermOpen(true);
             callSeam(seams.message.setLinksEnabled, false);
             offerItems(game, rs);
@@ -217,8 +223,10 @@ void genericWait(OCGame& game, int32_t timeLimitMs, bool keySkip, bool sync, boo
             continue;
         }
         if (target.kind == TermLink) {
-            callSeam(seams.message.showTermText, termText(game, target.href));
-            textShown = true;
+            if (const std::optional<ScanString> explanation = termText(game, target.href)) {
+                callSeam(seams.message.showTermText, *explanation);
+                textShown = true;
+            }
             prepareSelection(game);
             continue;
         }

@@ -7,6 +7,7 @@
 #include "base/ScanString.h"
 
 #include <cstdint>
+#include <optional>
 
 class OCGame;
 
@@ -26,8 +27,9 @@ void genericWait(OCGame& game, int32_t timeLimitMs, bool keySkip, bool sync, boo
 int32_t clickWait(OCGame& game, int32_t timeLimitMs = NoTimeLimit);
 
 // The explanation of a term link: the text of the file the link names in the script
-// folder (".*" added when the name has no '.'), its line ends as CR; empty when no file opens.
-ScanString termText(OCGame& game, const ScanString& href);
+// folder (".*" added when the name has no '.'), its line ends as CR; none when no file
+// opens (nothing is then shown and the wait goes on).
+std::optional<ScanString> termText(OCGame& game, const ScanString& href);
 
 // The selection object made ready for a wait (nothing chosen yet), and closed after one
 // (no buttons, no highlight); shared with the other waits of the runtime.

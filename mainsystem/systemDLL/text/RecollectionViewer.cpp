@@ -293,9 +293,13 @@ void RecollectionViewer::setWheel(int32_t toward, int32_t away) {
 }
 
 void RecollectionViewer::openTerm(const ChoiceItem& link) {
-    const ScanString text = m_seams.termText ? m_seams.termText(link.href) : ScanString();
+    const std::optional<ScanString> text = m_seams.termText ? m_seams.termText(link.href) : std::nullopt;
+    if (!text) {
+        offerButtons(); // nothing to explain: the viewer waits on as it was
+        return;
+    }
     if (m_seams.showTermText)
-        m_seams.showTermText(text);
+        m_seams.showTermText(*text);
     setEnabled(false);
     setWheel(0, 0);
     m_termOpen = true;

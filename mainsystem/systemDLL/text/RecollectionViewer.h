@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct RecollectionSeams {
     // The term links the viewer's box made for the text it shows (owned by the box).
     std::function<std::vector<ChoiceItem*>(TextArea& area)> linkItems;
     // A term link's explanation: the text of the file it names, and the term box.
-    std::function<ScanString(const ScanString& href)> termText;
+    std::function<std::optional<ScanString>(const ScanString& href)> termText;
     std::function<void(const ScanString& text)> showTermText;
     std::function<void()> hideTermBox;
 };

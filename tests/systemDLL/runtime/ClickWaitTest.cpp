@@ -198,6 +198,22 @@ TEST(ClickWait, ATermLinkOpensItsExplanationUntilTheNextClick) {
     EXPECT_EQ(g.h.nextResult(), 0);
 }
 
+TEST(ClickWait, ATermLinkToAMissingFileShowsNothingAndThePageWaitsOn) {
+    ClickWaitGame g;
+    FakeButton link{70, 0, {0, 0, 100, 30}};
+    g.offer(link, 1, "terms\\none");
+    ASSERT_TRUE(g.start());
+    ASSERT_TRUE(g.waiting());
+    g.log.take();
+    g.click(10, 10);
+    ASSERT_TRUE(g.waiting());
+    EXPECT_TRUE(g.h.noResultWithin(50));
+    // Offered again, no term box, the cursor ticker untouched.
+    EXPECT_EQ(g.log.take(), (std::vector<std::string>{"offer 1"}));
+    g.click();
+    EXPECT_EQ(g.h.nextResult(), 0);
+}
+
 TEST(ClickWait, AQuitDuringTheWaitLeavesNoButtonsAndNoTicker) {
     ClickWaitGame g;
     g.h.folder.write("script/terms/star.txt", "A star.");
