@@ -75,7 +75,7 @@ void attachSound(OCGame& game) {
     state.variables = [&interpreter]() -> script::Variables& { return interpreter.variables; };
     interpreter.seams.sound.stopSkippedSounds = [&game] { stopVoiceAndEffectSlots(game); };
     interpreter.seams.sound.stopVoice = [&game] { stopVoiceSlot0(game); };
-    interpreter.seams.sound.stopAllSound = [&game] { stopAllChannels(game); };
+    interpreter.seams.sound.stopAllSound = [&game] { stopAllSound(game); };
     interpreter.seams.sound.stopInterfaceSounds = [&game] { stopInterfaceSounds(game); };
     runtime::TagDispatch& dispatch = interpreter.dispatch;
     dispatch.set(script::tag::Bgm, [](OCGame& g, const ScanString& text) { bgmTag(g, text.view()); });

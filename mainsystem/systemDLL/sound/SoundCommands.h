@@ -31,6 +31,9 @@ void stopVoiceSlot0(OCGame& game);
 void stopVoiceAndEffectSlots(OCGame& game);
 // Every channel stopped at once (before a saved game is loaded); buffers are kept.
 void stopAllChannels(OCGame& game);
+// The return to the title: every channel stopped at once, and the track and the looping
+// effects they played forgotten, so that a game saved afterwards does not restore them.
+void stopAllSound(OCGame& game);
 
 // A button's hover or click sound on one of the channels 8 to 12; an empty name stops
 // and releases the channel it would have used.

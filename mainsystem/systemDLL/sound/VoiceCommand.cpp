@@ -98,4 +98,15 @@ void stopAllChannels(OCGame& game) {
         state->device.stop(-1, 0);
 }
 
+void stopAllSound(OCGame& game) {
+    SoundState* state = soundState(game);
+    if (!state)
+        return;
+    state->device.stop(-1, 0);
+    // Nothing plays any more: a game saved from here on brings none of it back.
+    std::lock_guard guard(state->mutex);
+    state->music = MusicRecord{};
+    state->effects.fill(EffectSlotRecord{});
+}
+
 } // namespace sound

@@ -155,6 +155,15 @@ TEST_F(SoundFrameTest, StartUpAndChannelOperationsThroughTheWindowThread) {
     ASSERT_TRUE(soundtest::settle(state->device));
     EXPECT_FALSE(state->device.channel(12).hasBuffer());
 
+    // The return to the title stops the track and forgets it, so that a game saved there
+    // does not bring it back.
+    EXPECT_EQ(state->music.name, ScanString("m"));
+    actions.push([&interpreter](OCGame&) { interpreter.seams.sound.stopAllSound(); });
+    ASSERT_EQ(harness.nextResult(), 6);
+    ASSERT_TRUE(soundtest::settle(state->device));
+    EXPECT_FALSE(state->device.channel(0).playing());
+    EXPECT_TRUE(state->music.name.empty());
+
     harness.app.destroyWindow(); // shut-down stops all sound
     EXPECT_FALSE(state->device.started());
 }
