@@ -162,16 +162,23 @@ void MessageWindow::revealShown() {
         m_host.messageWipe(16);
 }
 
-void MessageWindow::hideCurrent() {
-    if (m_cursorShownOn >= 0)
+void MessageWindow::setWaitCursorLayerShown(bool shown) {
+    if (m_cursorShownOn < 0)
+        return;
+    if (shown)
+        m_host.showLayer(m_cursorShownOn, false);
+    else
         m_host.hideLayer(m_cursorShownOn, false);
+}
+
+void MessageWindow::hideCurrent() {
+    setWaitCursorLayerShown(false);
     m_host.hideFacesOf(m_current);
     currentBox().hide(Reveal::Wipe);
 }
 
 void MessageWindow::showCurrent() {
-    if (m_cursorShownOn >= 0)
-        m_host.showLayer(m_cursorShownOn, false);
+    setWaitCursorLayerShown(true);
     m_host.showFacesOf(m_current);
     currentBox().show(Reveal::Wipe);
 }

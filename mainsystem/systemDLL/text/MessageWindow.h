@@ -93,6 +93,9 @@ public:
     // cursor the page may be showing.
     void hideCurrent();
     void showCurrent();
+    // The layer of a wait cursor the page shows, hidden while something covers the window
+    // (the recollection viewer) and shown again; nothing when no cursor shows.
+    void setWaitCursorLayerShown(bool shown);
     // The shown boxes drawn and revealed again (after a load).
     void revealShown();
 

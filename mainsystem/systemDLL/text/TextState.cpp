@@ -248,6 +248,7 @@ void attachText(OCGame& game) {
         for (int k = 0; k < MessageBoxCount; ++k)
             t.m_hiddenForViewer[static_cast<size_t>(k)] = w.box(k).visible();
         w.hideVisibleBoxes(-1, Reveal::Later);
+        w.setWaitCursorLayerShown(false);
         graphics::hideFaces(game);
     };
     viewer.showMessageWindow = [&w, &t, &game] {
@@ -259,6 +260,7 @@ void attachText(OCGame& game) {
             w.box(k).show(Reveal::Later);
             any = true;
         }
+        w.setWaitCursorLayerShown(true);
         if (any)
             t.host.messageWipe(16);
     };

@@ -4,6 +4,8 @@
 
 #include "frame/OCGame.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/MaskedPicture.h"
+#include "resource/image/PictureLoader.h"
 #include "runtime/Attach.h"
 #include "runtime/RuntimeState.h"
 #include "script/TagTable.h"
@@ -73,6 +75,20 @@ TEST_F(BacklogGame, TheViewerOpensOverTheGameAndGivesTheMessageWindowBack) {
     text::MessageWindow& w = t.window;
     ASSERT_TRUE(w.box(0).visible());
     game.menuMask = 0x20; // a bit the viewer also sets, set by the script
+    // The page's wait cursor goes with the window while the viewer covers it.
+    graphics::MaskedPicture mark;
+    ASSERT_TRUE(mark.create(8, 8, 24));
+    mark.fill(0xFFFFFF);
+    ASSERT_TRUE(resource::image::writePicture(mark, "cur.png", resource::image::WriteFormat::Png));
+    text::MessageSettings withCursors = text::messageSettings(game.startup);
+    withCursors.blink1 = "cur.png";
+    withCursors.blink2 = "cur.png";
+    w.configure(withCursors);
+    w.showWaitCursor();
+    const int32_t cursorLayer = w.currentBox().textLayerId() + 1;
+    graphics::Screen& screen = graphics::graphicsState(game).screen;
+    ASSERT_NE(screen.findLayer(cursorLayer), nullptr);
+    EXPECT_TRUE(screen.findLayer(cursorLayer)->visible);
 
     auto input = [this](int32_t code) {
         ASSERT_TRUE(game.playerWaits.waitUntilWaiting(3000));
@@ -85,7 +101,7 @@ TEST_F(BacklogGame, TheViewerOpensOverTheGameAndGivesTheMessageWindowBack) {
     EXPECT_TRUE(t.recollectionOpen());
     EXPECT_FALSE(w.box(0).visible());
     EXPECT_EQ(game.menuMask, 0x20u | text::ViewerMenuMask);
-    graphics::Screen& screen = graphics::graphicsState(game).screen;
+    EXPECT_FALSE(screen.findLayer(cursorLayer)->visible);
     ASSERT_NE(screen.findLayer(text::ViewerTextLayer), nullptr);
     EXPECT_TRUE(screen.findLayer(text::ViewerTextLayer)->visible);
     // Space leaves the hidden message window alone while the viewer is open.
@@ -96,6 +112,7 @@ TEST_F(BacklogGame, TheViewerOpensOverTheGameAndGivesTheMessageWindowBack) {
     script.join();
     EXPECT_FALSE(t.recollectionOpen());
     EXPECT_TRUE(w.box(0).visible());
+    EXPECT_TRUE(screen.findLayer(cursorLayer)->visible);
     EXPECT_EQ(game.menuMask, 0x20u);
     EXPECT_EQ(screen.findLayer(text::ViewerFrameLayer), nullptr);
     EXPECT_EQ(screen.findLayer(text::ViewerTextLayer), nullptr);
