@@ -182,7 +182,7 @@ void OCGame::moveHighlight(int32_t to, bool followCursor) {
 OCGame::WaitStep OCGame::chooseButton(int32_t i) {
     SelectionButton* b = selection.buttons[i];
     if (report::active())
-        report::emit("pick", {std::to_string(offeredIndex(selection, i)), b->label().str()});
+        report::emit("pick", {std::to_string(offeredIndex(selection, i)), b->target().str()});
     playSound(b->clickSound);
     b->press();
     selection.chosen = b;

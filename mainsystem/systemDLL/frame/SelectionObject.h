@@ -21,6 +21,8 @@ public:
     // else its target).
     virtual int32_t kindCode() const { return 0xFFFF; }
     virtual ScanString label() const { return {}; }
+    // What picking it asks for (a choice's jump target, a link's file), for the trace.
+    virtual ScanString target() const { return label(); }
 
     bool enabled = true;
     bool visible = true;

@@ -89,6 +89,7 @@ public:
 
     int32_t kindCode() const override { return 0xFFFF; }
     ScanString label() const override { return href; }
+    ScanString target() const override { return href; }
 
     // Detaches the item; what the menu calls before dropping it.
     virtual void release();

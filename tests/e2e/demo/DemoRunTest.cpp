@@ -210,7 +210,7 @@ TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
         {"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"), e2e::demoDir()}, s.file("err"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::string trace = e2e::readFile(s.file("trace"));
-    EXPECT_NE(trace.find("pick\t0\t去屋里等雨停\n"), std::string::npos);
+    EXPECT_NE(trace.find("pick\t0\t#toroom\n"), std::string::npos);
     EXPECT_NE(trace.find("title\tscript\\\\chapter1.txt[toroom]\n"), std::string::npos);
     EXPECT_EQ(trace.find("[stay]"), std::string::npos);
     EXPECT_EQ(trace.find("[wet]"), std::string::npos);
