@@ -115,8 +115,6 @@ const std::string& saveFolder(OCGame& game) {
     RuntimeState& rs = runtimeState(game);
     if (rs.saveFolder.empty()) {
         rs.saveFolder = chooseSaveFolder(platform::hostCurrentDirectory(), platform::toUtf8(game.name.view()));
-        if (report::active())
-            report::emit("savefolder", {std::string_view(rs.saveFolder)});
     }
     return rs.saveFolder;
 }
