@@ -112,7 +112,7 @@ private:
 
 ReadResult result(const Reader& r) { return ReadResult{r.ok(), r.offset()}; }
 
-int32_t volumeInRange(uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, 100)); }
+int32_t volumeInRange(uint32_t v) { return std::clamp(static_cast<int32_t>(v), 0, 100); }
 
 bool readGlobals(Reader& r, std::vector<GlobalValue>& globals) {
     uint16_t n = 0;
