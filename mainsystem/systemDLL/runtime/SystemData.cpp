@@ -65,7 +65,8 @@ public:
     bool bytes(void* out, size_t n) {
         if (!take(n))
             return false;
-        std::memcpy(out, m_bytes.data() + m_offset - n, n);
+        if (n > 0) // an empty list's buffer may be null
+            std::memcpy(out, m_bytes.data() + m_offset - n, n);
         return true;
     }
     bool string(ScanString& s) {
