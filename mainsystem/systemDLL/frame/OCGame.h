@@ -143,6 +143,15 @@ public:
     StartupValues startup;
     IniFile gameIni; // kept for the sections later subsystems read
 
+    // The colour chooser's 16 custom colours, 4 bytes each (red, green, blue, 0); all bytes
+    // 0xFF until the player picks one or the system data brings them back.
+    std::array<uint8_t, 64> customColours = filledColours();
+    static constexpr std::array<uint8_t, 64> filledColours() {
+        std::array<uint8_t, 64> c{};
+        c.fill(0xFF);
+        return c;
+    }
+
     // ---- shared state (written on one thread, read on others)
     std::atomic<int32_t> slotToLoad{-1}; // 99: the automatic back-to-choice position
     std::atomic<uint32_t> waiting{0};    // 1 while a selection wait runs

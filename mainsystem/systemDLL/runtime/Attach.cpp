@@ -6,6 +6,7 @@
 #include "runtime/ControlTags.h"
 #include "runtime/DiscCheck.h"
 #include "runtime/Interpreter.h"
+#include "runtime/PersistentData.h"
 #include "runtime/RuntimeState.h"
 #include "script/LoadedScript.h"
 #include "script/TagTable.h"
@@ -25,6 +26,7 @@ void attachRuntime(OCGame& game) {
     hooks.loadScriptFile = [&game](const ScanString& file) { loadScriptFile(game, file); };
     // The popup menu's "return to the title" is END's return.
     hooks.returnToMenuScript = [&game] { returnToMenuScript(game); };
+    attachPersistentData(game);
 
     rs.dispatch.set(script::tag::Calc, calcTag);
     rs.dispatch.set(script::tag::Marker, markerTag);

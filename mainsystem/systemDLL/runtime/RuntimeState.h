@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace runtime {
 
@@ -52,6 +53,14 @@ struct RuntimeState : SubsystemState {
     std::atomic<bool> endRequested{false};
     // The disc the last DISC tag named (empty at first); written into every saved game.
     ScanString discName;
+
+    // The slot of the latest save and of the latest save other than slot 99 (the automatic
+    // save before a choice menu); -1 until a save is made or the system data brings them.
+    std::atomic<int32_t> lastSavedSlot{-1};
+    std::atomic<int32_t> lastSavedSlotNot99{-1};
+    // The host folder the saved games and the system data are read from and written to,
+    // decided once at start-up (empty until then).
+    std::string saveFolder;
 };
 
 // The game's runtime state, attached on first use (attachment happens at start-up, on the
