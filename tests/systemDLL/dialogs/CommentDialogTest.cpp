@@ -6,6 +6,7 @@
 #include "base/Report.h"
 #include "dialogs/CommentDialog.h"
 #include "frame/OCGame.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Window.h"
 
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using e2e::Scratch;
@@ -32,14 +34,27 @@ namespace {
 // The stand-in script: a step that edits the comment "旧的注释" and reports the answer, then
 // (when asked) a click wait, then its end.
 bool g_clickWaitAfter = false;
+// The quit request comes while the dialog is open, without the window being closed (as
+// when the engine stops on an error or a signal).
+bool g_quitDuringDialog = false;
 
 void attachCommentGame(OCGame& game) {
     auto steps = std::make_shared<int>(0);
     game.hooks.runtime.step = [&game, steps] {
         switch ((*steps)++) {
         case 0: {
+            std::thread quitter;
+            if (g_quitDuringDialog) {
+                quitter = std::thread([&game] {
+                    while (!(game.playerWaits.waiting() && game.playerWaits.kind() == "dialog"))
+                        platform::sleepMs(2);
+                    game.signalQuit();
+                });
+            }
             const std::optional<ScanString> edited =
                 dialogs::editComment(game, ScanString(platform::fromUtf8("旧的注释")));
+            if (quitter.joinable())
+                quitter.join();
             report::emit("comment", {edited ? edited->view() : std::string_view("(none)")});
             return true;
         }
@@ -111,6 +126,19 @@ TEST(CommentDialog, QuitWhileOpenEndsTheWaitAndClosesIt) {
                                             "comment\t(none)",
                                             "end\tquit"};
     EXPECT_EQ(tail(r.trace, "dialog\t107\t输入"), expected) << e2e::join(r.trace);
+}
+
+TEST(CommentDialog, QuitRequestAloneEndsTheWaitAndClosesTheDialog) {
+    Scratch s;
+    g_quitDuringDialog = true;
+    const e2e::InProcessRun r = play(s, "");
+    g_quitDuringDialog = false;
+    EXPECT_EQ(r.status, 0) << r.message;
+    std::vector<std::string> after = tail(r.trace, "dialog\t107\t输入");
+    ASSERT_GE(after.size(), 2u) << e2e::join(r.trace);
+    EXPECT_EQ(after[1], "wait\tdialog");
+    EXPECT_NE(std::find(after.begin(), after.end(), "comment\t(none)"), after.end()) << e2e::join(r.trace);
+    EXPECT_NE(std::find(after.begin(), after.end(), "dialog-end\t107\t2"), after.end()) << e2e::join(r.trace);
 }
 
 TEST(CommentDialog, ActsTheOpenDialogCannotTakeEndTheRunNamingThem) {
