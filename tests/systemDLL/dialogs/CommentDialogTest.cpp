@@ -117,15 +117,20 @@ TEST(CommentDialog, QuitWhileOpenEndsTheWaitAndClosesIt) {
     Scratch s;
     const e2e::InProcessRun r = play(s, "control 1002\nquit\n");
     EXPECT_EQ(r.status, 0) << r.message;
+    std::vector<std::string> after = tail(r.trace, "dialog\t107\t输入");
+    // The window's close signals the quit request before it closes the dialog: the script
+    // thread may report before or after the dialog's end.
+    ASSERT_EQ(after.size(), 8u) << e2e::join(r.trace);
+    std::sort(after.begin() + 5, after.begin() + 7);
     const std::vector<std::string> expected{"dialog\t107\t输入",
                                             "wait\tdialog",
                                             "input\tcontrol 1002",
                                             "input\tquit",
                                             "box\t是否要退出游戏返回操作系统？\tyes",
-                                            "dialog-end\t107\t2",
                                             "comment\t(none)",
+                                            "dialog-end\t107\t2",
                                             "end\tquit"};
-    EXPECT_EQ(tail(r.trace, "dialog\t107\t输入"), expected) << e2e::join(r.trace);
+    EXPECT_EQ(after, expected) << e2e::join(r.trace);
 }
 
 TEST(CommentDialog, QuitRequestAloneEndsTheWaitAndClosesTheDialog) {
