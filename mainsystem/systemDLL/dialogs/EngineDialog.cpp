@@ -314,12 +314,20 @@ int32_t showModal(OCGame& game, const DialogFactory& make, const DialogHarvest& 
     if (!dialog)
         return IdCancel;
     const int32_t cancel = dialog->cancelCode();
+    // On the window thread the dialog is a wait for the player of its own (the script
+    // thread may be blocked in the UI request that opened it); the script thread's run
+    // begins its wait once the dialog is on screen.
+    std::optional<PlayerWaitScope> wait;
+    platform::Event* quit[] = {game.quitEvent.event()};
     if (run) {
         run->dialog = dialog;
         dialog->setShownHandler([run] { run->shown.set(); });
         lock.unlock();
+    } else {
+        dialog->setShownHandler([&] { wait.emplace(game.playerWaits, "dialog", quit); });
     }
     const int32_t code = dialog->exec();
+    wait.reset();
     if (!dialog) // went with its owner
         return cancel;
     if (run)

@@ -1,10 +1,13 @@
 #include "automation/Autoplay.h"
+#include "automation/PlayerWait.h"
 #include "automation/Trace.h"
 
 #include "platform/CodePage.h"
 #include "platform/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using frame::Act;
 using frame::ActKind;
@@ -134,4 +137,33 @@ TEST(Trace, LinesAreTabSeparatedEscapedUtf8) {
     const std::string text = platform::fromUtf8("表\t示", 932);
     EXPECT_EQ(frame::traceLine("box", {text, "yes"}, 932), "box\t表\\t示\tyes\n");
     EXPECT_EQ(frame::traceLine("end", {}, 936), "end\n");
+}
+
+TEST(PlayerWait, NestedWaitsEndInAnyOrderAndTheNewestIsSeen) {
+    PlayerWaitMonitor monitor;
+    platform::Event pending;
+    platform::Event* selectEvents[] = {&pending};
+    std::optional<PlayerWaitScope> select(std::in_place, monitor, "select", selectEvents);
+    EXPECT_TRUE(monitor.waiting());
+    {
+        // A dialog on the window thread while the script thread waits.
+        PlayerWaitScope dialog(monitor, "dialog", std::span<platform::Event* const>());
+        pending.set(); // input for the outer wait does not hide the dialog's wait
+        EXPECT_TRUE(monitor.waiting());
+        EXPECT_EQ(monitor.kind(), "dialog");
+        // The outer wait ends first (the script thread gave way): the dialog still waits.
+        select.reset();
+        EXPECT_TRUE(monitor.waiting());
+        EXPECT_EQ(monitor.kind(), "dialog");
+    }
+    EXPECT_FALSE(monitor.waiting());
+    EXPECT_EQ(monitor.kind(), "dialog");
+    // The outer wait seen again once the nested one ends.
+    pending.reset();
+    PlayerWaitScope outer(monitor, "select", selectEvents);
+    {
+        PlayerWaitScope inner(monitor, "dialog", std::span<platform::Event* const>());
+    }
+    EXPECT_TRUE(monitor.waiting());
+    EXPECT_EQ(monitor.kind(), "select");
 }

@@ -190,6 +190,7 @@ TEST(CommentDialog, OnTheWindowThreadLaidOutAndAnsweringOk) {
     QSize size;
     QString shown;
     bool selected = false;
+    bool waitingWhileOpen = false;
     std::string error = "no dialog";
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -197,6 +198,7 @@ TEST(CommentDialog, OnTheWindowThreadLaidOutAndAnsweringOk) {
         if (!dialog || !open)
             return;
         size = dialog->size();
+        waitingWhileOpen = game.playerWaits.waiting() && game.playerWaits.kind() == "dialog";
         if (auto* edit = dialog->findChild<QLineEdit*>()) {
             shown = edit->text();
             selected = edit->selectedText() == edit->text() && dialog->focusWidget() == edit;
@@ -218,5 +220,7 @@ TEST(CommentDialog, OnTheWindowThreadLaidOutAndAnsweringOk) {
     EXPECT_TRUE(selected);
     ASSERT_TRUE(edited.has_value());
     EXPECT_EQ(platform::toUtf8(edited->view()), "改过");
-    EXPECT_EQ(reports, (std::vector<std::string>{"dialog\t107\t输入", "dialog-end\t107\t1"}));
+    // A wait for the player of its own, so that autoplay reaches it.
+    EXPECT_TRUE(waitingWhileOpen);
+    EXPECT_EQ(reports, (std::vector<std::string>{"dialog\t107\t输入", "wait\tdialog", "dialog-end\t107\t1"}));
 }
