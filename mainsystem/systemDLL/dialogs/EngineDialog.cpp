@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -296,6 +297,7 @@ struct Run {
     bool abandoned = false; // the script thread gave way to quit
     QPointer<EngineDialog> dialog;
     int32_t code = IdCancel;
+    std::exception_ptr error;
     platform::Event shown;
     platform::Event ended;
 };
@@ -352,10 +354,18 @@ std::optional<int32_t> runEngineDialog(OCGame& game, DialogFactory make, DialogH
     auto run = std::make_shared<Run>();
     platform::runOnWindowThread(
         [&game, make = std::move(make), harvest = std::move(harvest), run] {
-            const int32_t code = showModal(game, make, harvest, run.get());
+            // What the dialog throws (a save that fails) belongs to the caller.
+            std::exception_ptr error;
+            int32_t code = IdCancel;
+            try {
+                code = showModal(game, make, harvest, run.get());
+            } catch (...) {
+                error = std::current_exception();
+            }
             {
                 std::lock_guard lock(run->mutex);
                 run->code = code;
+                run->error = error;
             }
             run->ended.set();
         },
@@ -389,6 +399,8 @@ std::optional<int32_t> runEngineDialog(OCGame& game, DialogFactory make, DialogH
         return std::nullopt;
     }
     std::lock_guard lock(run->mutex);
+    if (run->error)
+        std::rethrow_exception(run->error);
     return run->code;
 }
 

@@ -92,7 +92,8 @@ using DialogFactory = std::function<EngineDialog*(QWidget* owner)>;
 using DialogHarvest = std::function<void(EngineDialog& dialog, int32_t code)>;
 
 // Runs the dialog modally and answers its end code; nothing when the quit request ended the
-// wait. From the script thread, which waits for it as a wait for the player ("dialog").
+// wait. From the script thread, which waits for it as a wait for the player ("dialog"), an
+// exception the factory or the harvest throws on the window thread is thrown again here.
 std::optional<int32_t> runEngineDialog(OCGame& game, DialogFactory make, DialogHarvest harvest = {});
 
 } // namespace dialogs

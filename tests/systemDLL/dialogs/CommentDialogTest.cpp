@@ -5,6 +5,7 @@
 #include "automation/OpenDialog.h"
 #include "base/Report.h"
 #include "dialogs/CommentDialog.h"
+#include "dialogs/EngineDialog.h"
 #include "frame/OCGame.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,12 +39,25 @@ bool g_clickWaitAfter = false;
 // The quit request comes while the dialog is open, without the window being closed (as
 // when the engine stops on an error or a signal).
 bool g_quitDuringDialog = false;
+// The dialog cannot be made: its factory throws on the window thread.
+bool g_throwingFactory = false;
 
 void attachCommentGame(OCGame& game) {
     auto steps = std::make_shared<int>(0);
     game.hooks.runtime.step = [&game, steps] {
         switch ((*steps)++) {
         case 0: {
+            if (g_throwingFactory) {
+                try {
+                    dialogs::runEngineDialog(game, [](QWidget*) -> dialogs::EngineDialog* {
+                        throw std::runtime_error("no room for the dialog");
+                    });
+                    report::emit("comment", {"returned"});
+                } catch (const std::runtime_error& e) {
+                    report::emit("comment", {e.what()});
+                }
+                return true;
+            }
             std::thread quitter;
             if (g_quitDuringDialog) {
                 quitter = std::thread([&game] {
@@ -144,6 +159,17 @@ TEST(CommentDialog, QuitRequestAloneEndsTheWaitAndClosesTheDialog) {
     EXPECT_EQ(after[1], "wait\tdialog");
     EXPECT_NE(std::find(after.begin(), after.end(), "comment\t(none)"), after.end()) << e2e::join(r.trace);
     EXPECT_NE(std::find(after.begin(), after.end(), "dialog-end\t107\t2"), after.end()) << e2e::join(r.trace);
+}
+
+TEST(CommentDialog, WhatTheDialogThrowsOnTheWindowThreadReachesTheScriptThread) {
+    Scratch s;
+    g_throwingFactory = true;
+    const e2e::InProcessRun r = play(s, "");
+    g_throwingFactory = false;
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(tail(r.trace, "comment\tno room for the dialog"),
+              (std::vector<std::string>{"comment\tno room for the dialog", "end\tscript"}))
+        << e2e::join(r.trace);
 }
 
 TEST(CommentDialog, ActsTheOpenDialogCannotTakeEndTheRunNamingThem) {
