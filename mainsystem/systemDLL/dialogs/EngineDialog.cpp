@@ -315,6 +315,11 @@ int32_t showModal(OCGame& game, const DialogFactory& make, const DialogHarvest& 
     QPointer<EngineDialog> dialog = make(owner);
     if (!dialog)
         return IdCancel;
+    // Deleted however this is left (a harvest may throw), unless its owner took it along.
+    struct Remove {
+        QPointer<EngineDialog>& dialog;
+        ~Remove() { delete dialog.data(); }
+    } remove{dialog};
     const int32_t cancel = dialog->cancelCode();
     // On the window thread the dialog is a wait for the player of its own (the script
     // thread may be blocked in the UI request that opened it); the script thread's run
@@ -338,7 +343,6 @@ int32_t showModal(OCGame& game, const DialogFactory& make, const DialogHarvest& 
         harvest(*dialog, code);
     if (run)
         run->dialog = nullptr;
-    delete dialog.data();
     return code;
 }
 
