@@ -1,5 +1,6 @@
 #include "automation/Autoplay.h"
 
+#include "automation/OpenDialog.h"
 #include "automation/RunStatus.h"
 #include "base/Report.h"
 #include "frame/OCGameApplication.h"
@@ -176,6 +177,23 @@ bool parseAutoplay(std::string_view text, std::string_view baseFolder, std::vect
             if (t.size() != 2 || !integer(t[1], item) || item < 0 || item > INT32_MAX)
                 return bad("takes the number of an offered item, from 0");
             act.item = static_cast<int32_t>(item);
+        } else if (verb == "control") {
+            act.kind = ActKind::Control;
+            int64_t id = 0, value = 0;
+            if (t.size() < 2 || t.size() > 3 || !integer(t[1], id) || id < 0 || id > 0xFFFF)
+                return bad("takes a control id and an optional VALUE");
+            act.controlId = static_cast<int32_t>(id);
+            if (t.size() == 3) {
+                if (!integer(t[2], value))
+                    return bad("VALUE must be a number");
+                act.value = value;
+            }
+        } else if (verb == "type") {
+            act.kind = ActKind::Type;
+            // The text is the rest of the line, spaces inside it kept.
+            act.typed = trimmed(line.substr(line.find(t[0]) + t[0].size()));
+            if (act.typed.empty())
+                return bad("takes the text to type");
         } else if (verb == "answer") {
             act.kind = ActKind::Answer;
             if (t.size() != 2 || !answerByName(t[1], act.answer))
@@ -442,6 +460,54 @@ bool AutoplayDriver::pick(const Act& act) {
     return true;
 }
 
+bool AutoplayDriver::waitForDialog(int timeoutMs) {
+    const uint32_t start = platform::tickMs();
+    for (;;) {
+        const auto elapsed = static_cast<int>(platform::tickMs() - start);
+        if (m_stop || elapsed >= timeoutMs)
+            return false;
+        if (!waitForPlayer(timeoutMs - elapsed))
+            continue;
+        bool open = false;
+        platform::runOnWindowThread([&open] { open = openDialog() != nullptr; }, platform::Dispatch::Blocking);
+        if (open)
+            return true;
+        // A wait without a dialog: one may open by itself soon (the script goes on).
+        m_app.game().playerWaits.stillWaitingAfter(20);
+    }
+}
+
+bool AutoplayDriver::actOnDialog(const Act& act) {
+    const std::string where = "autoplay line " + std::to_string(act.line) + ": ";
+    if (!waitForDialog(kActTimeoutMs)) {
+        if (!m_stop)
+            fail(where + "no dialog open within 10 s for \"" + act.text + "\"");
+        return false;
+    }
+    deliverRelease();
+    report::emit("input", {platform::fromUtf8(act.text)});
+    std::string error;
+    bool done = false;
+    platform::runOnWindowThread(
+        [&] {
+            OpenDialog* dialog = openDialog();
+            if (!dialog) {
+                error = "the dialog closed before the act";
+                return;
+            }
+            done = act.kind == ActKind::Control ? dialog->actOnControl(act.controlId, act.value, error)
+                                                : dialog->typeText(act.typed, error);
+        },
+        platform::Dispatch::Blocking);
+    if (!done) {
+        // An empty error: the call gave way, the game is closing.
+        if (!m_stop && !error.empty())
+            fail(where + "\"" + act.text + "\": " + error);
+        return false;
+    }
+    return true;
+}
+
 void AutoplayDriver::deliverRelease() {
     if (!m_pendingRelease)
         return;
@@ -496,6 +562,10 @@ void AutoplayDriver::deliver(const Act& act) {
                 app.onMouseMove(act.x, act.y);
                 break;
             case ActKind::Key:
+                if (OpenDialog* dialog = openDialog()) {
+                    dialog->pressKey(act.key);
+                    break;
+                }
                 if (menuOpen) {
                     w->closePopupMenu(-1);
                     app.onKeyUp(act.key);
@@ -529,6 +599,8 @@ void AutoplayDriver::deliver(const Act& act) {
                 app.onClose();
                 break;
             case ActKind::Pick: // delivered by pick()
+            case ActKind::Control: // by actOnDialog()
+            case ActKind::Type:
             case ActKind::Answer:
             case ActKind::Capture:
             case ActKind::Sleep:
@@ -563,6 +635,11 @@ void AutoplayDriver::run() {
         }
         if (act.kind == ActKind::Pick) {
             if (!pick(act))
+                return;
+            continue;
+        }
+        if (act.kind == ActKind::Control || act.kind == ActKind::Type) {
+            if (!actOnDialog(act))
                 return;
             continue;
         }

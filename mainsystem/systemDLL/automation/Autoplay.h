@@ -4,6 +4,7 @@
 //
 // One act a line, "#" starts a comment:
 //   click [X Y]  rclick [X Y]  move X Y  key NAME  wheel toward|away  menu ID  pick N
+//   control ID [VALUE]  type TEXT
 //   answer yes|no|cancel|ok|retry|abort|ignore  screenshot PATH  capture KIND STEP PATH
 //   sleep MS  quit
 // Every act except answer, capture and sleep first waits (at most 10 s) until the script
@@ -11,6 +12,12 @@
 // offers items and clicks the centre of the N-th (from 0, in the order of the trace's
 // "choice" lines) as the player would: the mouse onto it first, then the click. capture
 // arms at once (automation/Capture.h): the next effect of KIND writes its step STEP to PATH.
+// control and type wait for a wait in which an engine dialog is open (automation/OpenDialog.h):
+// control acts on the dialog's control ID (a button clicked, an edit focused with its text
+// selected, a scroll bar, slider, list row or tab set to VALUE, a check box toggled or set to
+// VALUE 0 or 1); type types TEXT (the rest of the line) into the focused edit as keys and
+// input-method text. key goes to the open dialog when there is one (Escape cancels it, Enter
+// presses its default button). A control the dialog does not have ends the run.
 #include "automation/Capture.h"
 #include "platform/MessageBox.h"
 #include "platform/Surface.h"
@@ -30,7 +37,9 @@ class OCGameApplication;
 
 namespace frame {
 
-enum class ActKind { Click, RightClick, Move, Key, Wheel, Menu, Pick, Answer, Screenshot, Capture, Sleep, Quit };
+enum class ActKind {
+    Click, RightClick, Move, Key, Wheel, Menu, Pick, Control, Type, Answer, Screenshot, Capture, Sleep, Quit
+};
 
 struct Act {
     ActKind kind = ActKind::Click;
@@ -44,6 +53,9 @@ struct Act {
     int32_t wheelDelta = 0;
     uint16_t command = 0;
     int32_t item = 0; // pick: the offered item's number
+    int32_t controlId = 0;             // control: the dialog's control id
+    std::optional<int64_t> value;      // control: VALUE
+    std::string typed;                 // type: the text (UTF-8)
     platform::Answer answer = platform::Answer::None;
     std::string path; // screenshot, capture; relative names are taken from the autoplay file's folder
     CaptureKind captureKind = CaptureKind::Transition;
@@ -118,6 +130,10 @@ private:
     std::optional<std::vector<platform::Rect>> waitForOffer(int timeoutMs);
     // Hovers over the act's item, then clicks it; false when the run has failed.
     bool pick(const Act& act);
+    // Until the script thread waits for the player while an engine dialog is open.
+    bool waitForDialog(int timeoutMs);
+    // control and type; false when the run has failed.
+    bool actOnDialog(const Act& act);
     void flush();
     void deliver(const Act& act);
     void deliverRelease();

@@ -4,36 +4,40 @@
 
 #include <chrono>
 
-void PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* const> events,
-                              std::span<const platform::Rect> offered) {
+uint64_t PlayerWaitMonitor::begin(std::string_view kind, std::span<platform::Event* const> events,
+                                  std::span<const platform::Rect> offered) {
     // Reported before the automation can see the wait, so that the input it delivers
     // always follows this line in the trace.
     report::emit("wait", {kind});
+    uint64_t ticket = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_blocked = true;
-        ++m_serial;
+        ticket = ++m_serial;
         m_kind = kind;
-        m_events.assign(events.begin(), events.end());
-        m_offered.assign(offered.begin(), offered.end());
+        m_waits.push_back(Wait{ticket, std::string(kind), {events.begin(), events.end()},
+                               {offered.begin(), offered.end()}});
     }
     m_changed.notify_all();
+    return ticket;
 }
 
-void PlayerWaitMonitor::end() {
+void PlayerWaitMonitor::end(uint64_t ticket) {
     {
         std::lock_guard lock(m_mutex);
-        m_blocked = false;
-        m_events.clear();
-        m_offered.clear();
+        std::erase_if(m_waits, [ticket](const Wait& w) { return w.ticket == ticket; });
+        if (!m_waits.empty()) {
+            // The wait it nested in goes on: for the automation that is a new wait.
+            ++m_serial;
+            m_kind = m_waits.back().kind;
+        }
     }
     m_changed.notify_all();
 }
 
 bool PlayerWaitMonitor::readyLocked() const {
-    if (!m_blocked)
+    if (m_waits.empty())
         return false;
-    for (platform::Event* e : m_events) {
+    for (platform::Event* e : m_waits.back().events) {
         if (e && e->isSet())
             return false;
     }
@@ -82,7 +86,7 @@ std::string PlayerWaitMonitor::kind() {
 
 std::vector<platform::Rect> PlayerWaitMonitor::offered() {
     std::lock_guard lock(m_mutex);
-    return readyLocked() ? m_offered : std::vector<platform::Rect>{};
+    return readyLocked() ? m_waits.back().offered : std::vector<platform::Rect>{};
 }
 
 void PlayerWaitMonitor::cancel() {

@@ -6,6 +6,10 @@
 // scripted run deterministic. Each wait is reported as "wait<TAB>KIND". A selection wait
 // also tells the hit rectangles of the items it offers, in the order of its "choice" lines,
 // so that a scripted run can pick one by its number.
+//
+// Waits may nest: a dialog the window thread runs while the script thread waits (or is
+// blocked in a UI request) is a wait of its own, and the newest wait that has not ended
+// is the one the automation sees.
 #include "platform/Event.h"
 #include "platform/Surface.h"
 
@@ -19,9 +23,10 @@
 
 class PlayerWaitMonitor {
 public:
-    void begin(std::string_view kind, std::span<platform::Event* const> events,
-               std::span<const platform::Rect> offered = {});
-    void end();
+    // Answers the wait's ticket for end.
+    uint64_t begin(std::string_view kind, std::span<platform::Event* const> events,
+                   std::span<const platform::Rect> offered = {});
+    void end(uint64_t ticket);
 
     // True as soon as the script thread waits for the player with nothing pending; false
     // after timeoutMs.
@@ -38,16 +43,20 @@ public:
     void cancel();
 
 private:
+    struct Wait {
+        uint64_t ticket = 0;
+        std::string kind;
+        std::vector<platform::Event*> events;
+        std::vector<platform::Rect> offered;
+    };
     bool readyLocked() const;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_blocked = false;
     bool m_cancelled = false;
     uint64_t m_serial = 0;
-    std::string m_kind;
-    std::vector<platform::Event*> m_events;
-    std::vector<platform::Rect> m_offered;
+    std::string m_kind; // of the newest wait, kept once it has ended
+    std::vector<Wait> m_waits; // oldest first
 };
 
 class PlayerWaitScope {
@@ -55,13 +64,12 @@ public:
     PlayerWaitScope(PlayerWaitMonitor& monitor, std::string_view kind,
                     std::span<platform::Event* const> events,
                     std::span<const platform::Rect> offered = {})
-        : m_monitor(monitor) {
-        m_monitor.begin(kind, events, offered);
-    }
-    ~PlayerWaitScope() { m_monitor.end(); }
+        : m_monitor(monitor), m_ticket(monitor.begin(kind, events, offered)) {}
+    ~PlayerWaitScope() { m_monitor.end(m_ticket); }
     PlayerWaitScope(const PlayerWaitScope&) = delete;
     PlayerWaitScope& operator=(const PlayerWaitScope&) = delete;
 
 private:
     PlayerWaitMonitor& m_monitor;
+    uint64_t m_ticket;
 };

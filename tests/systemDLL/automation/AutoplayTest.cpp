@@ -1,10 +1,13 @@
 #include "automation/Autoplay.h"
+#include "automation/PlayerWait.h"
 #include "automation/Trace.h"
 
 #include "platform/CodePage.h"
 #include "platform/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using frame::Act;
 using frame::ActKind;
@@ -30,10 +33,13 @@ TEST(Autoplay, ActsAsWritten) {
                                      "quit\n"
                                      "capture Transition 12 mid fade.png\n"
                                      "capture transition 0 /abs/first.png\n"
-                                     "PICK 2",
+                                     "PICK 2\n"
+                                     "control 1002\n"
+                                     "control 299 -3\n"
+                                     "type  新的 comment  \n",
                                      "/base", acts, error))
         << error;
-    ASSERT_EQ(acts.size(), 17u);
+    ASSERT_EQ(acts.size(), 20u);
     EXPECT_EQ(acts[0].kind, ActKind::Click);
     EXPECT_FALSE(acts[0].hasPoint);
     EXPECT_EQ(acts[1].line, 3);
@@ -63,6 +69,13 @@ TEST(Autoplay, ActsAsWritten) {
     EXPECT_EQ(acts[15].path, "/abs/first.png");
     EXPECT_EQ(acts[16].kind, ActKind::Pick);
     EXPECT_EQ(acts[16].item, 2);
+    EXPECT_EQ(acts[17].kind, ActKind::Control);
+    EXPECT_EQ(acts[17].controlId, 1002);
+    EXPECT_FALSE(acts[17].value.has_value());
+    EXPECT_EQ(acts[18].controlId, 299);
+    EXPECT_EQ(acts[18].value, std::optional<int64_t>(-3));
+    EXPECT_EQ(acts[19].kind, ActKind::Type);
+    EXPECT_EQ(acts[19].typed, "新的 comment");
 }
 
 TEST(Autoplay, BadLinesAreNamed) {
@@ -86,6 +99,12 @@ TEST(Autoplay, BadLinesAreNamed) {
         {"pick one\n", "autoplay line 1: takes the number of an offered item, from 0: pick one"},
         {"pick 1 2\n", "autoplay line 1: takes the number of an offered item, from 0: pick 1 2"},
         {"pick 3000000000\n", "autoplay line 1: takes the number of an offered item, from 0: pick 3000000000"},
+        {"control\n", "autoplay line 1: takes a control id and an optional VALUE: control"},
+        {"control ok\n", "autoplay line 1: takes a control id and an optional VALUE: control ok"},
+        {"control 70000\n", "autoplay line 1: takes a control id and an optional VALUE: control 70000"},
+        {"control 1 2 3\n", "autoplay line 1: takes a control id and an optional VALUE: control 1 2 3"},
+        {"control 299 up\n", "autoplay line 1: VALUE must be a number: control 299 up"},
+        {"type   \n", "autoplay line 1: takes the text to type: type"},
         {"capture transition 5\n", "autoplay line 1: takes KIND STEP PATH: capture transition 5"},
         {"capture quake 5 q.png\n", "autoplay line 1: KIND is one of: transition: capture quake 5 q.png"},
         {"capture transition -1 a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition -1 a.png"},
@@ -118,4 +137,33 @@ TEST(Trace, LinesAreTabSeparatedEscapedUtf8) {
     const std::string text = platform::fromUtf8("表\t示", 932);
     EXPECT_EQ(frame::traceLine("box", {text, "yes"}, 932), "box\t表\\t示\tyes\n");
     EXPECT_EQ(frame::traceLine("end", {}, 936), "end\n");
+}
+
+TEST(PlayerWait, NestedWaitsEndInAnyOrderAndTheNewestIsSeen) {
+    PlayerWaitMonitor monitor;
+    platform::Event pending;
+    platform::Event* selectEvents[] = {&pending};
+    std::optional<PlayerWaitScope> select(std::in_place, monitor, "select", selectEvents);
+    EXPECT_TRUE(monitor.waiting());
+    {
+        // A dialog on the window thread while the script thread waits.
+        PlayerWaitScope dialog(monitor, "dialog", std::span<platform::Event* const>());
+        pending.set(); // input for the outer wait does not hide the dialog's wait
+        EXPECT_TRUE(monitor.waiting());
+        EXPECT_EQ(monitor.kind(), "dialog");
+        // The outer wait ends first (the script thread gave way): the dialog still waits.
+        select.reset();
+        EXPECT_TRUE(monitor.waiting());
+        EXPECT_EQ(monitor.kind(), "dialog");
+    }
+    EXPECT_FALSE(monitor.waiting());
+    EXPECT_EQ(monitor.kind(), "dialog");
+    // The outer wait seen again once the nested one ends.
+    pending.reset();
+    PlayerWaitScope outer(monitor, "select", selectEvents);
+    {
+        PlayerWaitScope inner(monitor, "dialog", std::span<platform::Event* const>());
+    }
+    EXPECT_TRUE(monitor.waiting());
+    EXPECT_EQ(monitor.kind(), "select");
 }
