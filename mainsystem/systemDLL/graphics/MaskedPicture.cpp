@@ -25,6 +25,15 @@ uint8_t* MaskedPicture::maskPixels() {
     return m_mask.empty() ? nullptr : m_mask.pixels();
 }
 
+bool copyMaskedPicture(const MaskedPicture& from, MaskedPicture& to) {
+    to.release();
+    if (from.empty() || !to.set(from.info(), from.pixels()))
+        return false;
+    if (from.hasMask())
+        to.mask().set(from.mask().info(), from.mask().pixels());
+    return true;
+}
+
 const Picture* usableMask(const Picture& picture) {
     const auto* masked = dynamic_cast<const MaskedPicture*>(&picture);
     if (!masked || !masked->hasMask())

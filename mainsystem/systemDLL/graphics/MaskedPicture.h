@@ -25,6 +25,10 @@ private:
     Picture m_mask;
 };
 
+// A copy of a picture's pixels and mask into `to`; false, with `to` released, when `from`
+// is empty or the copy cannot be made.
+bool copyMaskedPicture(const MaskedPicture& from, MaskedPicture& to);
+
 // The mask of a picture when it has one that fits it (8-bit, same size), else null.
 const Picture* usableMask(const Picture& picture);
 Picture* usableMask(Picture& picture);

@@ -25,16 +25,6 @@ int hexDigit(char c) {
     return 0;
 }
 
-// A copy of the pixels and the mask.
-void copyPicture(MaskedPicture& to, const MaskedPicture& from) {
-    to.release();
-    if (from.empty())
-        return;
-    to.set(from.info(), from.pixels());
-    if (from.hasMask())
-        to.mask().set(from.mask().info(), from.mask().pixels());
-}
-
 bool paletted(const Picture& picture) {
     return picture.bits() == 1 || picture.bits() == 4 || picture.bits() == 8;
 }
@@ -208,7 +198,7 @@ void buildBustup(BustupSlot& slot, const PictureSource& source) {
         loadScenePicture(base, source, inFolder(slot.name, slot.body), slot.reverse, false);
         if (!slot.face.empty() && !base.empty())
             drawPart(base, source, inFolder(slot.name, slot.face), slot.reverse);
-        copyPicture(composed, base);
+        copyMaskedPicture(base, composed);
     } else {
         loadScenePicture(composed, source, precomposedName(slot.name, slot.face), slot.reverse, false);
     }
@@ -217,7 +207,7 @@ void buildBustup(BustupSlot& slot, const PictureSource& source) {
     if (composed.empty())
         return;
     if (slot.zoom == 100) {
-        copyPicture(picture, composed);
+        copyMaskedPicture(composed, picture);
     } else {
         const int32_t rowOffset =
             slot.composed && slot.y < 0 ? static_cast<int32_t>(int64_t{-slot.y} * slot.zoom / 100) : 0;

@@ -27,15 +27,6 @@ int32_t ChoiceEnvironment::randomBelow(int32_t bound) const {
     return std::uniform_int_distribution<int32_t>(0, bound - 1)(engine);
 }
 
-bool copyMaskedPicture(const graphics::MaskedPicture& from, graphics::MaskedPicture& to) {
-    to.release();
-    if (from.empty() || !to.set(from.info(), from.pixels()))
-        return false;
-    if (from.hasMask())
-        to.mask().set(from.mask().info(), from.mask().pixels());
-    return true;
-}
-
 bool ChoiceEnvironment::loadLayoutPicture(graphics::MaskedPicture& picture, std::string_view name) {
     picture.release();
     if (name.empty())
@@ -47,7 +38,7 @@ bool ChoiceEnvironment::loadLayoutPicture(graphics::MaskedPicture& picture, std:
             loaded->release();
         it = m_layoutPictures.emplace(std::string(name), std::move(loaded)).first;
     }
-    return copyMaskedPicture(*it->second, picture);
+    return graphics::copyMaskedPicture(*it->second, picture);
 }
 
 ChoiceItem::ChoiceItem(ChoiceEnvironment& env) : m_env(env) { visible = false; }

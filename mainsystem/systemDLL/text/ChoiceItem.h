@@ -77,9 +77,6 @@ private:
     std::map<std::string, std::unique_ptr<graphics::MaskedPicture>, std::less<>> m_layoutPictures;
 };
 
-// A copy of a picture and its mask; false, with `to` released, when `from` is empty.
-bool copyMaskedPicture(const graphics::MaskedPicture& from, graphics::MaskedPicture& to);
-
 class ChoiceItem : public SelectionButton {
 public:
     explicit ChoiceItem(ChoiceEnvironment& env);

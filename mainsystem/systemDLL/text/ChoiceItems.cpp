@@ -593,7 +593,7 @@ void TextChoice::attach(SelectionObject* selection, int32_t itemValue, int32_t p
     m_box->build(layout);
     graphics::MaskedPicture named;
     if (m_env.loadLayoutPicture(named, frameName.view()))
-        copyMaskedPicture(named, m_box->frame());
+        graphics::copyMaskedPicture(named, m_box->frame());
     TextFont& font = m_box->text().font();
     font.configure(m_env.fontName.view(), m_env.fontSize);
     font.setBold(true);
