@@ -156,6 +156,7 @@ void ResourceStream::close() {
     m_memberBase = 0;
     m_available = 0;
     m_seekPending = false;
+    m_shortRead = false;
 }
 
 void ResourceStream::openMemory(std::vector<uint8_t> bytes, std::string_view resolvedName) {
@@ -381,15 +382,20 @@ uint64_t ResourceStream::remaining() {
 }
 
 size_t ResourceStream::read(void* destination, size_t count) {
+    const size_t asked = count;
     if (m_memoryMode) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(count, remaining()));
         if (n > 0)
             std::memcpy(destination, m_buffer.data() + m_position, n);
         m_position += static_cast<int64_t>(n);
+        if (n < count)
+            m_shortRead = true;
         return n;
     }
-    if (!m_file)
+    if (!m_file) {
+        m_shortRead = m_shortRead || count > 0;
         return 0;
+    }
     if (m_inArchive) {
         count = static_cast<size_t>(std::min<uint64_t>(count, remaining()));
         if (m_seekPending && count > 0) {
@@ -399,6 +405,8 @@ size_t ResourceStream::read(void* destination, size_t count) {
     }
     size_t n = count > 0 ? std::fread(destination, 1, count, m_file) : 0;
     m_position += static_cast<int64_t>(n);
+    if (n < asked)
+        m_shortRead = true;
     return n;
 }
 
@@ -473,7 +481,10 @@ ScanString ResourceStream::readAllAsText() {
 ScanString ResourceStream::readCountedString() {
     uint32_t length = readU32();
     // Never allocate more than the stream can still deliver.
-    std::string text(static_cast<size_t>(std::min<uint64_t>(length, remaining())), '\0');
+    const uint64_t available = remaining();
+    if (length > available)
+        m_shortRead = true;
+    std::string text(static_cast<size_t>(std::min<uint64_t>(length, available)), '\0');
     size_t n = read(text.data(), text.size());
     text.resize(n);
     return ScanString(text);

@@ -62,6 +62,9 @@ public:
 
     // Reads of a member stop at its end (memory mode: at the end of the buffer).
     size_t read(void* destination, size_t count);
+    // Whether a read since the stream was opened delivered fewer bytes than asked for
+    // (a record cut off by the end of its file).
+    bool shortRead() const { return m_shortRead; }
     // A short write raises OCErrorException "文件读取失败。".
     size_t write(const void* source, size_t count);
     void seek(int64_t offset, SeekOrigin origin);
@@ -119,6 +122,7 @@ private:
     uint64_t m_available = 0; // bytes of an uncompressed member the archive file really holds
     bool m_seekPending = false; // the archive handle is placed at member base + position at the next read
     bool m_memoryMode = false;
+    bool m_shortRead = false;
     std::vector<uint8_t> m_buffer;
 };
 

@@ -68,18 +68,25 @@ SavedSound readSavedSound(resource::ResourceStream& stream, uint32_t version) {
     return sound;
 }
 
-void saveSoundState(OCGame& game, resource::ResourceStream& stream, uint32_t version) {
+SavedSound savedSound(OCGame& game) {
     SavedSound sound;
     if (SoundState* state = soundState(game)) {
         std::lock_guard lock(state->mutex);
         sound.music = state->music;
         sound.effects = state->effects;
     }
-    writeSavedSound(stream, sound, version);
+    return sound;
+}
+
+void saveSoundState(OCGame& game, resource::ResourceStream& stream, uint32_t version) {
+    writeSavedSound(stream, savedSound(game), version);
 }
 
 void loadSoundState(OCGame& game, resource::ResourceStream& stream, uint32_t version) {
-    SavedSound sound = readSavedSound(stream, version);
+    restoreSound(game, readSavedSound(stream, version));
+}
+
+void restoreSound(OCGame& game, SavedSound sound) {
     SoundState* state = soundState(game);
     if (!state)
         return;

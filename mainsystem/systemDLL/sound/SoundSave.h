@@ -29,6 +29,8 @@ SavedSound readSavedSound(resource::ResourceStream& stream, uint32_t version);
 // The game's sound state written, and read and restarted (music without a fade, the
 // looping effects at their levels; what the switches silence stays silent).
 void saveSoundState(OCGame& game, resource::ResourceStream& stream, uint32_t version);
+SavedSound savedSound(OCGame& game);
+void restoreSound(OCGame& game, SavedSound sound);
 void loadSoundState(OCGame& game, resource::ResourceStream& stream, uint32_t version);
 
 } // namespace sound

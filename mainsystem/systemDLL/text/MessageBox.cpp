@@ -98,64 +98,129 @@ void writeRect(resource::ResourceStream& s, int32_t l, int32_t t, int32_t r, int
 
 } // namespace
 
-void MessageBox::write(resource::ResourceStream& stream, uint32_t version) const {
-    stream.writeCountedString(m_text.pageText().view());
-    const platform::Rect area = m_text.screenRect();
-    writeRect(stream, area.left, area.top, area.right, area.bottom);
+void writeMessageBoxRecord(resource::ResourceStream& stream, const MessageBoxRecord& r,
+                           uint32_t version) {
+    stream.writeCountedString(r.pageText.view());
+    writeRect(stream, r.areaLeft, r.areaTop, r.areaRight, r.areaBottom);
     if (version >= 10) {
-        stream.writeU32(m_text.linksShown() ? 1 : 0);
-        stream.writeU32(m_text.linksEnabled() ? 1 : 0);
-        stream.writeU32(m_text.newPagePending() ? 1 : 0);
+        stream.writeU32(r.linksShown);
+        stream.writeU32(r.linksEnabled);
+        stream.writeU32(r.newPagePending);
     } else if (version >= 1) {
-        stream.writeU32(0);
+        stream.writeU32(static_cast<uint32_t>(r.oldTexts.size()));
+        for (const ScanString& text : r.oldTexts)
+            stream.writeCountedString(text.view());
     }
-    stream.writeCountedString(m_layout.frameName.view());
-    writeRect(stream, m_layout.left, m_layout.top, clampedSum(m_layout.left, m_layout.width),
-              clampedSum(m_layout.top, m_layout.height));
-    writeRect(stream, m_layout.marginLeft, m_layout.marginTop, m_layout.marginRight,
-              m_layout.marginBottom);
-    writeI32(stream, m_layout.frameTop);
-    writeI32(stream, m_layout.frameLeft);
-    writeI32(stream, m_textLayer);
-    writeI32(stream, m_frameLayer);
+    stream.writeCountedString(r.frameName.view());
+    writeRect(stream, r.left, r.top, r.right, r.bottom);
+    writeRect(stream, r.marginLeft, r.marginTop, r.marginRight, r.marginBottom);
+    writeI32(stream, r.frameTop);
+    writeI32(stream, r.frameLeft);
+    writeI32(stream, r.textLayer);
+    writeI32(stream, r.frameLayer);
 }
 
-void MessageBox::restore(resource::ResourceStream& stream, uint32_t version) {
-    const ScanString pageText = stream.readCountedString();
-    for (int i = 0; i < 4; ++i)
-        readI32(stream); // the area on the screen follows from the box and its margins
-    bool newPagePending = false;
+MessageBoxRecord readMessageBoxRecord(resource::ResourceStream& stream, uint32_t version) {
+    MessageBoxRecord r;
+    r.pageText = stream.readCountedString();
+    r.areaLeft = readI32(stream);
+    r.areaTop = readI32(stream);
+    r.areaRight = readI32(stream);
+    r.areaBottom = readI32(stream);
     if (version >= 10) {
-        stream.readU32(); // links shown and enabled: a restored page has no links
-        stream.readU32();
-        newPagePending = stream.readU32() != 0;
+        r.linksShown = stream.readU32();
+        r.linksEnabled = stream.readU32();
+        r.newPagePending = stream.readU32();
     } else if (version >= 1) {
         const uint32_t count = stream.readU32();
-        // Read and not used; a count past the stream's end stops at it.
-        for (uint32_t i = 0; i < count && stream.position() < stream.size(); ++i)
-            stream.readCountedString();
+        for (uint32_t i = 0; i < count && !stream.shortRead(); ++i)
+            r.oldTexts.push_back(stream.readCountedString());
     }
+    r.frameName = stream.readCountedString();
+    r.left = readI32(stream);
+    r.top = readI32(stream);
+    r.right = readI32(stream);
+    r.bottom = readI32(stream);
+    r.marginLeft = readI32(stream);
+    r.marginTop = readI32(stream);
+    r.marginRight = readI32(stream);
+    r.marginBottom = readI32(stream);
+    r.frameTop = readI32(stream);
+    r.frameLeft = readI32(stream);
+    r.textLayer = readI32(stream);
+    r.frameLayer = readI32(stream);
+    return r;
+}
+
+void writeMessageWindowRecord(resource::ResourceStream& stream, const MessageWindowRecord& r,
+                              uint32_t version) {
+    stream.writeU32(r.current);
+    for (const MessageBoxRecord& box : r.boxes)
+        writeMessageBoxRecord(stream, box, version);
+    stream.writeU32(static_cast<uint32_t>(r.history.size()));
+    for (const ScanString& text : r.history)
+        stream.writeCountedString(text.view());
+}
+
+MessageWindowRecord readMessageWindowRecord(resource::ResourceStream& stream, uint32_t version) {
+    MessageWindowRecord r;
+    r.current = stream.readU32();
+    for (MessageBoxRecord& box : r.boxes)
+        box = readMessageBoxRecord(stream, version);
+    const uint32_t count = stream.readU32();
+    for (uint32_t i = 0; i < count && !stream.shortRead(); ++i)
+        r.history.push_back(stream.readCountedString());
+    return r;
+}
+
+MessageBoxRecord MessageBox::record() const {
+    MessageBoxRecord r;
+    r.pageText = m_text.pageText();
+    const platform::Rect area = m_text.screenRect();
+    r.areaLeft = area.left;
+    r.areaTop = area.top;
+    r.areaRight = area.right;
+    r.areaBottom = area.bottom;
+    r.linksShown = m_text.linksShown() ? 1 : 0;
+    r.linksEnabled = m_text.linksEnabled() ? 1 : 0;
+    r.newPagePending = m_text.newPagePending() ? 1 : 0;
+    r.frameName = m_layout.frameName;
+    r.left = m_layout.left;
+    r.top = m_layout.top;
+    r.right = clampedSum(m_layout.left, m_layout.width);
+    r.bottom = clampedSum(m_layout.top, m_layout.height);
+    r.marginLeft = m_layout.marginLeft;
+    r.marginTop = m_layout.marginTop;
+    r.marginRight = m_layout.marginRight;
+    r.marginBottom = m_layout.marginBottom;
+    r.frameTop = m_layout.frameTop;
+    r.frameLeft = m_layout.frameLeft;
+    r.textLayer = m_textLayer;
+    r.frameLayer = m_frameLayer;
+    return r;
+}
+
+void MessageBox::restore(const MessageBoxRecord& r) {
+    // The area on the screen follows from the box and its margins; links are not restored.
     BoxLayout layout = m_layout; // the transparency is the layout file's
-    layout.frameName = stream.readCountedString();
-    layout.left = readI32(stream);
-    layout.top = readI32(stream);
-    layout.width = clampedSum(readI32(stream), -int64_t(layout.left));
-    layout.height = clampedSum(readI32(stream), -int64_t(layout.top));
-    layout.marginLeft = readI32(stream);
-    layout.marginTop = readI32(stream);
-    layout.marginRight = readI32(stream);
-    layout.marginBottom = readI32(stream);
-    layout.frameTop = readI32(stream);
-    layout.frameLeft = readI32(stream);
-    readI32(stream); // the layer ids: a box's are fixed by its number
-    readI32(stream);
+    layout.frameName = r.frameName;
+    layout.left = r.left;
+    layout.top = r.top;
+    layout.width = clampedSum(r.right, -int64_t(layout.left));
+    layout.height = clampedSum(r.bottom, -int64_t(layout.top));
+    layout.marginLeft = r.marginLeft;
+    layout.marginTop = r.marginTop;
+    layout.marginRight = r.marginRight;
+    layout.marginBottom = r.marginBottom;
+    layout.frameTop = r.frameTop;
+    layout.frameLeft = r.frameLeft;
 
     build(layout);
     m_text.resetPen();
     m_text.setNoStart(builtInNoStart());
     m_text.setNoEnd(builtInNoEnd());
-    m_text.setPageText(pageText.view());
-    m_text.setNewPagePending(newPagePending);
+    m_text.setPageText(r.pageText.view());
+    m_text.setNewPagePending(r.newPagePending != 0);
 }
 
 } // namespace text

@@ -5,7 +5,9 @@
 #include "text/LayoutFiles.h"
 #include "text/TextArea.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace resource {
 class ResourceStream;
@@ -14,6 +16,44 @@ class ResourceStream;
 namespace text {
 
 class MessageHost;
+
+// The box record of a saved game, as its fields stand in the file.
+struct MessageBoxRecord {
+    ScanString pageText;
+    int32_t areaLeft = 0, areaTop = 0, areaRight = 0, areaBottom = 0; // the text on screen
+    // From version 10: the term links' state and whether a new page is pending.
+    uint32_t linksShown = 0;
+    uint32_t linksEnabled = 0;
+    uint32_t newPagePending = 0;
+    // Versions 1 to 9: a list of texts, read and not used.
+    std::vector<ScanString> oldTexts;
+    ScanString frameName;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+    int32_t frameTop = 0;
+    int32_t frameLeft = 0;
+    int32_t textLayer = 0;
+    int32_t frameLayer = 0;
+    friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
+};
+
+// The message window record of a saved game: the current box, the ten boxes, the text
+// history (the backlog), oldest first.
+struct MessageWindowRecord {
+    uint32_t current = 0;
+    std::array<MessageBoxRecord, MessageBoxCount> boxes;
+    std::vector<ScanString> history;
+    friend bool operator==(const MessageWindowRecord&, const MessageWindowRecord&) = default;
+};
+
+// The records field by field for file version v. Reading never allocates past the
+// stream's end: a count that does not fit stops where the stream does.
+void writeMessageBoxRecord(resource::ResourceStream& stream, const MessageBoxRecord& record,
+                           uint32_t version);
+MessageBoxRecord readMessageBoxRecord(resource::ResourceStream& stream, uint32_t version);
+void writeMessageWindowRecord(resource::ResourceStream& stream, const MessageWindowRecord& record,
+                              uint32_t version);
+MessageWindowRecord readMessageWindowRecord(resource::ResourceStream& stream, uint32_t version);
 
 // How a change of the boxes on screen is shown.
 enum class Reveal {
@@ -52,11 +92,11 @@ public:
 
     // The box record of a saved game (file version v): the text area's state, the frame
     // picture's name, the box and its margins, the blank frame's size, the layer ids.
-    void write(resource::ResourceStream& stream, uint32_t version) const;
-    // Reads a box record and rebuilds the box from it: hidden, a fresh picture with the
-    // page text as read, the pen at the top, white text, the built-in line-breaking sets.
-    // The layer ids stay the box's own, whatever the record says.
-    void restore(resource::ResourceStream& stream, uint32_t version);
+    MessageBoxRecord record() const;
+    // Rebuilds the box from a record: hidden, a fresh picture with the page text as read,
+    // the pen at the top, white text, the built-in line-breaking sets. The layer ids stay
+    // the box's own, whatever the record says; a restored page has no term links.
+    void restore(const MessageBoxRecord& record);
 
 private:
     MessageHost& m_host;

@@ -285,28 +285,31 @@ void MessageWindow::hideSkipIndicator() {
     m_host.present();
 }
 
+MessageWindowRecord MessageWindow::record(std::vector<ScanString> history) const {
+    MessageWindowRecord r;
+    r.current = static_cast<uint32_t>(m_current);
+    for (size_t i = 0; i < m_boxes.size(); ++i)
+        r.boxes[i] = m_boxes[i]->record();
+    r.history = std::move(history);
+    return r;
+}
+
+void MessageWindow::restore(const MessageWindowRecord& r) {
+    hideWaitCursor();
+    m_current = r.current < MessageBoxCount ? static_cast<int>(r.current) : 0;
+    for (size_t i = 0; i < m_boxes.size(); ++i)
+        m_boxes[i]->restore(r.boxes[i]);
+}
+
 void MessageWindow::write(resource::ResourceStream& stream, uint32_t version,
                           const std::vector<ScanString>& history) const {
-    stream.writeU32(static_cast<uint32_t>(m_current));
-    for (const auto& b : m_boxes)
-        b->write(stream, version);
-    stream.writeU32(static_cast<uint32_t>(history.size()));
-    for (const ScanString& text : history)
-        stream.writeCountedString(text.view());
+    writeMessageWindowRecord(stream, record(history), version);
 }
 
 std::vector<ScanString> MessageWindow::read(resource::ResourceStream& stream, uint32_t version) {
-    hideWaitCursor();
-    const uint32_t current = stream.readU32();
-    m_current = current < MessageBoxCount ? static_cast<int>(current) : 0;
-    for (auto& b : m_boxes)
-        b->restore(stream, version);
-    std::vector<ScanString> history;
-    const uint32_t count = stream.readU32();
-    // A count past the stream's end stops where the stream does.
-    for (uint32_t i = 0; i < count && stream.position() < stream.size(); ++i)
-        history.push_back(stream.readCountedString());
-    return history;
+    MessageWindowRecord r = readMessageWindowRecord(stream, version);
+    restore(r);
+    return std::move(r.history);
 }
 
 } // namespace text

@@ -121,9 +121,14 @@ public:
     void hideSkipIndicator();
 
     // ---- the saved form (the message window record of a saved game, file version v)
+    // The record with the history given (the backlog).
+    MessageWindowRecord record(std::vector<ScanString> history) const;
+    // The boxes rebuilt from the record (the wait cursor hidden first); the history is
+    // the caller's to restore.
+    void restore(const MessageWindowRecord& record);
+    // Both through a stream of file version v, for the tests and tools.
     void write(resource::ResourceStream& stream, uint32_t version,
                const std::vector<ScanString>& history) const;
-    // Reads the record into the boxes and answers the history it holds.
     std::vector<ScanString> read(resource::ResourceStream& stream, uint32_t version);
 
     // Which cursor the next wait shows: blink1 at K, blink2 at a page end.
