@@ -142,6 +142,10 @@ struct DialogHooks {
     // UI request 4 (window): the name entry (113), the save screen (40001), the load
     // screen (40002), the settings dialog (40003). The menu mask is checked before.
     std::function<void(int32_t code)> openDialog;
+    // The save/load screen (either thread, modal): answers the slot chosen in load mode,
+    // -1 otherwise (closed, cancelled, saved). comment: the caller's, may be empty.
+    // Absent: there is no screen, and nothing is saved or loaded through it.
+    std::function<int32_t(bool saveMode, const ScanString& comment)> saveLoadScreen;
     // UI request 2 (window): open a web address in the user's browser.
     std::function<void(const ScanString& address)> openWebAddress;
     // The debugger bridge: load at start (window), whether it is there, its window's end,

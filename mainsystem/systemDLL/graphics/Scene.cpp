@@ -229,6 +229,24 @@ void applyScene(OCGame& game) {
     }
 }
 
+void restoreStagedScene(OCGame& game, const StagedScene& saved) {
+    GraphicsState& g = graphicsState(game);
+    StagedScene& staged = g.scene.staged;
+    auto replace = [&g](auto& record, const auto& from) {
+        dropLayer(g.screen, record.screenId);
+        record.picture.release();
+        record.takeStaged(from);
+        record.dirty = true;
+    };
+    replace(staged.background, saved.background);
+    for (size_t i = 0; i < staged.bustups.size(); ++i)
+        replace(staged.bustups[i], saved.bustups[i]);
+    for (size_t i = 0; i < staged.faces.size(); ++i)
+        replace(staged.faces[i], saved.faces[i]);
+    for (size_t i = 0; i < staged.layers.size(); ++i)
+        replace(staged.layers[i], saved.layers[i]);
+}
+
 void clearScene(OCGame& game) {
     GraphicsState& g = graphicsState(game);
     StagedScene& scene = g.scene.staged;

@@ -34,6 +34,11 @@ void clearScene(OCGame& game);
 // the SYSTEM command).
 void resetScene(OCGame& game);
 
+// A saved game's scene becomes the staged one: the layers of every record it replaces go
+// from the Screen first (their pictures with them), and every record is dirty, so that the
+// next apply builds the saved scene afresh.
+void restoreStagedScene(OCGame& game, const StagedScene& saved);
+
 // FACE. mode "OFF" removes every face and hides the visible message boxes; otherwise the
 // character's face goes beside the message box its position names, and the other boxes
 // are hidden. Hidden boxes are revealed by the message wipe.

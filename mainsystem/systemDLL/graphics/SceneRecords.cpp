@@ -63,6 +63,28 @@ void PictureRecord::clearStaged() {
     dirty = true;
 }
 
+void PictureRecord::takeStaged(const PictureRecord& from) {
+    name = from.name;
+    x = from.x;
+    y = from.y;
+    zoom = from.zoom;
+    zoomType = from.zoomType;
+    shade = from.shade;
+    opacity = from.opacity;
+    reverse = from.reverse;
+    dirty = from.dirty;
+}
+
+void copyStagedScene(const StagedScene& from, StagedScene& to) {
+    to.background.takeStaged(from.background);
+    for (size_t i = 0; i < from.bustups.size(); ++i)
+        to.bustups[i].takeStaged(from.bustups[i]);
+    for (size_t i = 0; i < from.faces.size(); ++i)
+        to.faces[i].takeStaged(from.faces[i]);
+    for (size_t i = 0; i < from.layers.size(); ++i)
+        to.layers[i].takeStaged(from.layers[i]);
+}
+
 void BustupSlot::clearStaged() { takeStaged(BustupSlot{}); }
 
 void BustupSlot::takeStaged(const BustupSlot& from) {

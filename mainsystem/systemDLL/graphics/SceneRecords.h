@@ -40,6 +40,7 @@ struct PictureRecord {
     // The staged fields back to their defaults, dirty. The picture and the screen id stay:
     // the layer goes when the scene is next applied.
     void clearStaged();
+    void takeStaged(const PictureRecord& from);
 };
 
 // A character picture: composed from body, face and front inside the character's folder,
@@ -98,6 +99,9 @@ struct StagedScene {
     std::array<FaceSlot, FaceSlots> faces;
     std::array<PictureRecord, PictureLayers> layers;
 };
+
+// Every staged field of every record of from, into to; pictures and screen ids stay.
+void copyStagedScene(const StagedScene& from, StagedScene& to);
 
 // The screen id of picture layer n (0-4), -1 for layer 5, which is never shown.
 int32_t pictureLayerId(int n);

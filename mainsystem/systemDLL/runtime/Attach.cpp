@@ -7,6 +7,7 @@
 #include "runtime/DiscCheck.h"
 #include "runtime/Interpreter.h"
 #include "runtime/PersistentData.h"
+#include "runtime/SaveSlots.h"
 #include "runtime/RuntimeState.h"
 #include "script/LoadedScript.h"
 #include "script/TagTable.h"
@@ -27,6 +28,7 @@ void attachRuntime(OCGame& game) {
     // The popup menu's "return to the title" is END's return.
     hooks.returnToMenuScript = [&game] { returnToMenuScript(game); };
     attachPersistentData(game);
+    attachSaveSlots(game);
 
     rs.dispatch.set(script::tag::Calc, calcTag);
     rs.dispatch.set(script::tag::Marker, markerTag);

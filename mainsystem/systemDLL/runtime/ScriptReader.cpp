@@ -22,6 +22,16 @@ bool ScriptReader::stepBack() {
     return true;
 }
 
+void ScriptReader::copyCurrent() {
+    std::lock_guard guard(m_lock);
+    const auto& entries = m_script.entries();
+    const size_t at = m_script.position();
+    if (at < entries.size()) {
+        m_code = entries[at].code;
+        m_text = entries[at].text;
+    }
+}
+
 bool ScriptReader::currentRead() const {
     std::lock_guard guard(m_lock);
     return m_script.currentRead();

@@ -22,6 +22,8 @@ public:
     // The entry at the position copied into the reader, the position moved back by one;
     // false, without moving, at position 0.
     bool stepBack();
+    // The entry at the position copied into the reader; the position stays.
+    void copyCurrent();
     // Whether the entry at the position has been executed before.
     bool currentRead() const;
 

@@ -93,6 +93,29 @@ void ChoiceMenu::choiceTag(std::string_view text) {
     }
 }
 
+void ChoiceMenu::restoreTextChoice(const ChoiceRecord& record) {
+    Attributes a;
+    a.href = record.href;
+    a.text = record.text;
+    a.pushse = record.pushse;
+    a.onse = record.onse;
+    if (record.disabled != 0)
+        a.disable = "TRUE";
+    addTextChoice(a);
+}
+
+std::optional<ScanString> ChoiceMenu::shownChoiceText() const {
+    if (!m_active)
+        return std::nullopt;
+    const int32_t pending = std::min(pendingCount(), MaxChoices);
+    for (int32_t i = 0; i < pending; ++i) {
+        const ChoiceRecord& r = m_records[static_cast<size_t>(i)];
+        if (r.kind == TextChoiceRecordKind)
+            return r.text;
+    }
+    return std::nullopt;
+}
+
 int32_t ChoiceMenu::admit(const Attributes& a) {
     if (m_game.holdSkip) {
         // A choice is where skipping stops; the menu may start it again (skipInterrupted).
@@ -349,7 +372,7 @@ void ChoiceMenu::showMenu() {
     callHook(scene.hideFaces);
     m_active = true;
     if (!m_rs.saveMode)
-        callHook(m_game.hooks.runtime.saveGame, ChoiceSaveSlot, m_window.currentBox().text().pageText());
+        callHook(m_game.hooks.runtime.saveGame, ChoiceSaveSlot, ScanString()); // the page text
     runtime::callSeam(m_rs.seams.sound.stopInterfaceSounds);
     showBackground();
     showPendingItems();

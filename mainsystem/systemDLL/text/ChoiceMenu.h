@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -126,6 +127,13 @@ public:
     void sceneApplied(bool cursorsWereVisible);
     // After a load: the choice background again when choices are pending.
     void showChoiceBackground();
+
+    // ---- saved games
+    // A pending text choice of a saved game again: its href, text and sounds, no condition,
+    // disabled when the record says so.
+    void restoreTextChoice(const ChoiceRecord& record);
+    // The text of the first pending text choice while the menu is shown; nothing otherwise.
+    std::optional<ScanString> shownChoiceText() const;
 
     // ---- state, for the save files and tests
     const ChoiceRecords& records() const { return m_records; }

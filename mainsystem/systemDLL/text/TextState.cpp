@@ -182,6 +182,31 @@ void TextState::openRecollection(OCGame& game) {
     viewer.openRecollection();
 }
 
+ScanString plainText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            const size_t close = text.find('>', i + 1);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        if (text[i] != '\r')
+            out += text[i];
+    }
+    return ScanString(out);
+}
+
+ScanString pageText(OCGame& game) {
+    TextState& t = textState(game);
+    if (std::optional<ScanString> choice = t.menu.shownChoiceText())
+        return *choice;
+    const Backlog& b = t.backlog;
+    return plainText(b.pageText(b.pageStart(b.size()), b.size()).view());
+}
+
 TextState& textState(OCGame& game) {
     if (TextState* s = game.state<TextState>())
         return *s;

@@ -98,6 +98,13 @@ private:
 // any other thread runs); the graphics state must be attached before.
 TextState& textState(OCGame& game);
 
+// The text of the page, the comment a save takes when it is given none: the first pending
+// text choice while a choice menu is shown, else the backlog's texts of the current page
+// joined, without tags and without CR.
+ScanString pageText(OCGame& game);
+// The texts without their tags ('<' through the next '>') and without CR.
+ScanString plainText(std::string_view text);
+
 // The "メッセージ" values of SYSTEM.INI as the message window takes them.
 MessageSettings messageSettings(const StartupValues& startup);
 

@@ -225,3 +225,38 @@ TEST_F(SceneApply, FacesLeaveWithTheBoxesAtAWipeAndComeBackWithTheirBox) {
     game.hooks.graphics.showFacesOfBox(3);
     EXPECT_TRUE(layer(60)->visible);
 }
+
+TEST_F(SceneApply, ASavedSceneReplacesTheShownOneWithoutLeavingItsLayersBehind) {
+    std::ofstream("ALIGN.INI") << "[ALIGN0]\r\nalignname=left\r\nalignX=10\r\nalignY=0\r\n"
+                                  "[ALIGN1]\r\nalignname=centre\r\nalignX=40\r\nalignY=0\r\n"
+                                  "[ALIGN2]\r\nalignname=right\r\nalignX=70\r\nalignY=0\r\n";
+    readSceneLayoutFiles(game);
+    writeSolidPng("cg\\ann\\body.png", 10, 20, 0x808080);
+    writeSolidPng("cg\\bob\\body.png", 10, 20, 0x404040);
+    writeSolidPng("cg\\cat\\body.png", 10, 20, 0xC0C0C0);
+    tag(tag::Background, R"(<BACKGROUND src="#102030">)");
+    tag(tag::Bustup, R"(<BUSTUP name="ann" body="body" align="left">)");
+    tag(tag::Bustup, R"(<BUSTUP name="bob" body="body" align="centre">)");
+    wipe();
+    resource::ResourceStream saved;
+    saved.openMemory({});
+    writeStagedScene(saved, staged(), 17);
+
+    // Another scene on screen: a third character and another background.
+    tag(tag::Bustup, R"(<BUSTUP name="cat" body="body" align="right">)");
+    tag(tag::Background, R"(<BACKGROUND src="#302010">)");
+    wipe();
+    ASSERT_NE(layer(4), nullptr);
+
+    StagedScene read;
+    saved.seek(0, resource::SeekOrigin::Start);
+    readStagedScene(saved, read, 17);
+    restoreStagedScene(game, read);
+    wipe();
+    EXPECT_EQ(at(layer(2)).left, 5);  // ann, left
+    EXPECT_EQ(at(layer(3)).left, 35); // bob, centre
+    EXPECT_EQ(layer(4), nullptr);     // nothing of the other scene stays
+    EXPECT_EQ(shown(10, 10), 0x808080u);
+    EXPECT_EQ(shown(40, 10), 0x404040u);
+    EXPECT_EQ(shown(70, 10), 0x102030u);
+}

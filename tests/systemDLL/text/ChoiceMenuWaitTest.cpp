@@ -91,7 +91,7 @@ TEST(ChoiceMenu, TheImplicitMenuTakesItsStepsInOrder) {
     // The text, then the choices collect (a WIPE between them runs), then the text after
     // them brings the menu up and is itself never executed.
     EXPECT_EQ(g.log("text"), (Lines{"text page", "attach one 1 502", "wipe", "attach two 2 504", "hide faces",
-                                    "save 99 page", "stop 8-12", "show 267", "show one", "show two", "fade 1000",
+                                    "save 99 ", "stop 8-12", "show 267", "show one", "show two", "fade 1000",
                                     "ticker 1"}));
     const texttest::Layer& cursor = g.parts.host.layers.at(268);
     EXPECT_EQ(cursor.frames, 8);
@@ -162,10 +162,11 @@ TEST(ChoiceMenu, SlotNinetyNineIsSavedBeforeEveryImplicitMenuOnly) {
         const char* wait;
         Lines saves;
     };
+    // The comment is left to the save (empty), which takes the page text then.
     const Case cases[] = {
-        {"implicit menu", "first page<CHOICE text=\"a\">next", false, "select", {"save 99 first page"}},
+        {"implicit menu", "first page<CHOICE text=\"a\">next", false, "select", {"save 99 "}},
         {"implicit menu in save mode", "first page<CHOICE text=\"a\">next", true, "select", {}},
-        {"at the end of the script", "last page<CHOICE text=\"a\">", false, "select", {"save 99 last page"}},
+        {"at the end of the script", "last page<CHOICE text=\"a\">", false, "select", {"save 99 "}},
         {"SELECT", "first page<CHOICE text=\"a\"><SELECT>next", false, "select", {}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,131 @@
+// Saved games between runs of a game: a slot saved by SAVE in one run is loaded by LOAD in
+// the next, which goes on at the saved text with the saved picture and variables; a run
+// killed while it saves leaves the slot loadable.
+#include "E2eSupport.h"
+#include "ScreenCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+
+using e2e::Scratch;
+
+namespace {
+
+bool has(const std::vector<std::string>& trace, const std::string& line) {
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+}
+
+// The index of the first line equal to `line` at or after `from`; trace.size() when none.
+size_t indexOf(const std::vector<std::string>& trace, const std::string& line, size_t from = 0) {
+    auto it = std::find(trace.begin() + static_cast<std::ptrdiff_t>(std::min(from, trace.size())), trace.end(), line);
+    return static_cast<size_t>(it - trace.begin());
+}
+
+// The first run saves slot 3 after the first page and changes what the second page shows;
+// every later run goes straight to LOAD No="new".
+void writeSavingGame(const Scratch& s) {
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tsaveload\ntitle\t=\t存档\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/script/start.txt",
+                    "<CALC work=\"runs\" operator=\"runs+1\" mode=\"global\">\n"
+                    "<A href=\"#again\" operator=\"runs>1\">\n"
+                    "<CALC work=\"coins\" operator=\"7\">\n"
+                    "<BACKGROUND src=\"#204060\">\n<WIPE effect=\"fade\" time=\"1\">\n"
+                    "第一页。<K>\n"
+                    "<SAVE no=\"3\" comment=\"三号\">\n"
+                    "<CALC work=\"coins\" operator=\"8\">\n"
+                    "第二页。<K>\n"
+                    "<BACKGROUND src=\"#a02010\">\n<WIPE effect=\"fade\" time=\"1\">\n"
+                    "第三页。<K>\n"
+                    "<MARKER name=\"again\">\n"
+                    "<LOAD No=\"new\">\n"
+                    "不该到这里。<K>\n");
+    e2e::useFastText(s, "saveload");
+}
+
+TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
+    Scratch s;
+    writeSavingGame(s);
+    s.write("first.acts", "click\nclick\nquit\n");
+    const auto first = e2e::runVnplay({"--headless", "--autoplay", s.file("first.acts"), "--trace",
+                                       s.file("first.trace"), s.file("game")},
+                                      s.file("first.err"));
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const auto firstTrace = e2e::lines(e2e::readFile(s.file("first.trace")));
+    EXPECT_TRUE(has(firstTrace, "save\t3\t三号")) << e2e::join(firstTrace);
+    for (const char* name : {"save03", "comm03.txt", "save03.dat", "save.dat"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(s.path() / "game" / "SAVE" / name)) << name;
+    EXPECT_EQ(e2e::readFile((s.path() / "game" / "SAVE" / "comm03.txt").string()), "\xc8\xfd\xba\xc5"); // 三号 in GBK
+    const QImage thumbnail((s.path() / "game" / "SAVE" / "save03").string().c_str(), "PNG");
+    EXPECT_EQ(thumbnail.size(), QSize(80, 60));
+
+    // The second run loads slot 3: the saved SAVE runs again, then the second page waits,
+    // over the first page's background, with the work variable as it was at the save.
+    s.write("second.acts", "screenshot loaded.png\nquit\n");
+    const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
+                                        s.file("second.trace"), s.file("game")},
+                                       s.file("second.err"));
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    const auto trace = e2e::lines(e2e::readFile(s.file("second.trace")));
+    const size_t load = indexOf(trace, "load\t3");
+    ASSERT_LT(load, trace.size()) << e2e::join(trace);
+    // The restored variables are reported while the slot is read, before its "load" line.
+    const size_t loadTag = indexOf(trace, "tag\t4005\t<LOAD No=\"new\">");
+    EXPECT_LT(indexOf(trace, "var\tcoins\t7\t0", loadTag), load) << e2e::join(trace);
+    const size_t page = indexOf(trace, "tag\tffff\t第二页。", load);
+    EXPECT_LT(page, trace.size()) << e2e::join(trace);
+    EXPECT_FALSE(has(trace, "tag\tffff\t第一页。")) << e2e::join(trace);
+    EXPECT_FALSE(has(trace, "tag\tffff\t不该到这里。")) << e2e::join(trace);
+    const QImage shot(s.file("loaded.png").c_str());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(e2e::near(shot.pixelColor(10, 10), QColor(0x20, 0x40, 0x60), 4))
+        << e2e::describe(shot.pixelColor(10, 10));
+}
+
+TEST(SaveLoadRun, AKillWhileSavingLeavesTheSlotLoadable) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tkillsave\ntitle\t=\t存档\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/script/start.txt",
+                    "<CALC work=\"runs\" operator=\"runs+1\" mode=\"global\">\n"
+                    "<A href=\"#again\" operator=\"runs>1\">\n"
+                    "<BACKGROUND src=\"#305070\">\n<WIPE effect=\"fade\" time=\"1\">\n"
+                    "<MARKER name=\"loop\">\n"
+                    "<CALC work=\"n\" operator=\"n+1\">\n"
+                    "<SAVE no=\"5\" comment=\"循环\">\n"
+                    "<A href=\"#loop\" operator=\"runs<2\">\n"
+                    "循环结束。<K>\n"
+                    "<MARKER name=\"again\">\n"
+                    "<LOAD No=\"5\">\n");
+    e2e::useFastText(s, "killsave");
+    const std::filesystem::path state = s.path() / "game" / "SAVE" / "save05.dat";
+    for (int round = 0; round < 3; ++round) {
+        // Saving over and over; killed once a slot exists, at whatever step it is in then.
+        std::filesystem::remove_all(s.path() / "game" / "SAVE");
+        const pid_t pid = e2e::spawnVnplay({"--headless", s.file("game")}, s.file("kill.err"));
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 400 && !std::filesystem::exists(state); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 25 * round));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(std::filesystem::exists(state)) << e2e::readFile(s.file("kill.err"));
+
+        // The next run loads the slot whole: its LOAD finds a complete file.
+        s.write("load.acts", "quit\n");
+        const auto next = e2e::runVnplay({"--headless", "--autoplay", s.file("load.acts"), "--trace",
+                                          s.file("load.trace"), s.file("game")},
+                                         s.file("load.err"));
+        const auto trace = e2e::lines(e2e::readFile(s.file("load.trace")));
+        EXPECT_TRUE(has(trace, "load\t5")) << "round " << round << "\n" << next.errors << e2e::join(trace);
+    }
+}
+
+} // namespace
