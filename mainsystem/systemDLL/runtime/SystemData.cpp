@@ -25,6 +25,13 @@ public:
         u32(static_cast<uint32_t>(s.size()));
         bytes(s.data(), s.size());
     }
+    // One byte per flag: 1 for a set flag, else 0.
+    void flagBytes(const std::vector<uint32_t>& flags) {
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + flags.size());
+        for (size_t i = 0; i < flags.size(); ++i)
+            m_bytes[at + i] = flags[i] ? 1 : 0;
+    }
     std::vector<uint8_t> take() { return std::move(m_bytes); }
 
 private:
@@ -254,8 +261,7 @@ std::vector<uint8_t> writeReadFlagFile(const script::ReadFlagStore& store) {
     for (const auto& [name, flags] : store) { // the map's order: names without case
         w.string(name);
         w.u32(static_cast<uint32_t>(flags.size()));
-        for (uint32_t f : flags)
-            w.bytes(f ? "\1" : "\0", 1);
+        w.flagBytes(flags);
     }
     return w.take();
 }
