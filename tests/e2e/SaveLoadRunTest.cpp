@@ -39,6 +39,7 @@ void writeSavingGame(const Scratch& s) {
                     "<CALC work=\"coins\" operator=\"7\">\n"
                     "<BACKGROUND src=\"#204060\">\n<WIPE effect=\"fade\" time=\"1\">\n"
                     "第一页。<K>\n"
+                    "<SAVE no=\"4\">\n"
                     "<SAVE no=\"3\" comment=\"三号\">\n"
                     "<CALC work=\"coins\" operator=\"8\">\n"
                     "第二页。<K>\n"
@@ -63,6 +64,8 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     for (const char* name : {"save03", "comm03.txt", "save03.dat", "save.dat"})
         EXPECT_TRUE(std::filesystem::is_regular_file(s.path() / "game" / "SAVE" / name)) << name;
     EXPECT_EQ(e2e::readFile((s.path() / "game" / "SAVE" / "comm03.txt").string()), "\xc8\xfd\xba\xc5"); // 三号 in GBK
+    // Without a comment, the page's text without its tags: 第一页。 in GBK.
+    EXPECT_EQ(e2e::readFile((s.path() / "game" / "SAVE" / "comm04.txt").string()), "\xb5\xda\xd2\xbb\xd2\xb3\xa1\xa3");
     const QImage thumbnail((s.path() / "game" / "SAVE" / "save03").string().c_str(), "PNG");
     EXPECT_EQ(thumbnail.size(), QSize(80, 60));
 
