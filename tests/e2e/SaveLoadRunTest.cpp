@@ -69,9 +69,10 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     const QImage thumbnail((s.path() / "game" / "SAVE" / "save03").string().c_str(), "PNG");
     EXPECT_EQ(thumbnail.size(), QSize(80, 60));
 
-    // The second run loads slot 3: the saved SAVE runs again, then the second page waits,
-    // over the first page's background, with the work variable as it was at the save.
-    s.write("second.acts", "screenshot loaded.png\nquit\n");
+    // The second run loads slot 3: the text the window showed last when it was saved runs
+    // again and waits, over the first page's background, with the work variable as it was
+    // at the save; a click goes on with the second page.
+    s.write("second.acts", "screenshot loaded.png\nclick\nquit\n");
     const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
                                         s.file("second.trace"), s.file("game")},
                                        s.file("second.err"));
@@ -82,9 +83,10 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     // The restored variables are reported while the slot is read, before its "load" line.
     const size_t loadTag = indexOf(trace, "tag\t4005\t<LOAD No=\"new\">");
     EXPECT_LT(indexOf(trace, "var\tcoins\t7\t0", loadTag), load) << e2e::join(trace);
-    const size_t page = indexOf(trace, "tag\tffff\t第二页。", load);
-    EXPECT_LT(page, trace.size()) << e2e::join(trace);
-    EXPECT_FALSE(has(trace, "tag\tffff\t第一页。")) << e2e::join(trace);
+    const size_t again = indexOf(trace, "tag\tffff\t第一页。", load);
+    EXPECT_LT(again, trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", again), trace.size()) << e2e::join(trace);
+    EXPECT_EQ(indexOf(trace, "tag\tffff\t第一页。"), again) << "the first run's text before the load";
     EXPECT_FALSE(has(trace, "tag\tffff\t不该到这里。")) << e2e::join(trace);
     const QImage shot(s.file("loaded.png").c_str());
     ASSERT_FALSE(shot.isNull());
@@ -129,6 +131,43 @@ TEST(SaveLoadRun, AKillWhileSavingLeavesTheSlotLoadable) {
         const auto trace = e2e::lines(e2e::readFile(s.file("load.trace")));
         EXPECT_TRUE(has(trace, "load\t5")) << "round " << round << "\n" << next.errors << e2e::join(trace);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A slot saved after the first page, loaded after lines were put in before the save.
+TEST(SaveLoadRun, LoadingAfterTheScriptWasEditedLandsOnTheSameText) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tedited\ntitle\t=\t改过\nstart\t=\tstart.txt\n");
+    const std::string tail = "第二页。<K>\n第三页。<K>\n<MARKER name=\"again\">\n<LOAD No=\"new\">\n";
+    const std::string head = "<CALC work=\"runs\" operator=\"runs+1\" mode=\"global\">\n"
+                             "<A href=\"#again\" operator=\"runs>1\">\n"
+                             "第一页。<K>\n";
+    e2e::useFastText(s, "edited");
+    s.writeGameText("game/script/start.txt", head + "<SAVE no=\"7\">\n" + tail);
+    s.write("first.acts", "click\nquit\n");
+    const auto first = e2e::runVnplay({"--headless", "--autoplay", s.file("first.acts"), "--trace",
+                                       s.file("first.trace"), s.file("game")},
+                                      s.file("first.err"));
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+
+    // Lines put in before the saved position: the saved index now points at one of them.
+    s.writeGameText("game/script/start.txt",
+                    head + "<CALC work=\"x\" operator=\"1\">\n<CALC work=\"y\" operator=\"2\">\n新的一页。<K>\n" +
+                        "<SAVE no=\"7\">\n" + tail);
+    s.write("second.acts", "quit\n");
+    const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
+                                        s.file("second.trace"), s.file("game")},
+                                       s.file("second.err"));
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    const auto trace = e2e::lines(e2e::readFile(s.file("second.trace")));
+    const size_t load = indexOf(trace, "load\t7");
+    ASSERT_LT(load, trace.size()) << e2e::join(trace);
+    // The text on screen at the save runs again and waits; the new page is not shown.
+    EXPECT_LT(indexOf(trace, "tag\tffff\t第一页。", load), trace.size()) << e2e::join(trace);
+    EXPECT_EQ(indexOf(trace, "tag\tffff\t新的一页。", load), trace.size()) << e2e::join(trace);
 }
 
 } // namespace

@@ -91,11 +91,12 @@ bool isTextEntry(uint32_t code) {
 }
 
 // The position moved to the entry holding what the message window showed last: the newest
-// text, then the second-newest when the window holds more than two.
+// text, then the second-newest when the window holds more than two. Texts are the pieces
+// with something to read: line breaks, page separators and lone tags do not count.
 void resynchronise(RuntimeState& rs, const std::vector<ScanString>& history) {
     std::vector<const ScanString*> newest;
     for (auto it = history.rbegin(); it != history.rend() && newest.size() < 2; ++it)
-        if (it->view() != text::BacklogSeparator)
+        if (!text::plainText(it->view()).empty())
             newest.push_back(&*it);
     if (newest.empty())
         return;
@@ -271,14 +272,17 @@ void restoreSlot(OCGame& game, int32_t slot) {
         game.autoAdvance = f->autoAdvance != 0 ? 1 : 0;
     }
     if (rs.pendingChoices > 0) {
-        // The entry at the position is in the reader; a last entry is passed.
+        // The entry at the position is in the reader; a last entry is passed. The position
+        // stays: the text before it would bring its CHOICE tags again, on top of the
+        // pending choices just made.
         rs.reader.copyCurrent();
         rs.reader.withScript([](script::LoadedScript& s) {
             if (!s.entries().empty() && s.position() + 1 == s.entries().size())
                 s.setPosition(s.entries().size());
         });
+    } else {
+        resynchronise(rs, f->messageWindow.history);
     }
-    resynchronise(rs, f->messageWindow.history);
     reportGlobals(rs);
     report::emit("load", {ScanString::format("%d", slot).view()});
 }
