@@ -132,6 +132,14 @@ void OCGameApplication::onAcceleratorCommand(uint16_t id) {
     const uint32_t bit = acceleratorMaskBit(id);
     if (bit == 0)
         return; // not in table 103
+    if (id == 40007) {
+        // Back to the last choice takes the same test as the popup menu's item, made now:
+        // the bit the menu left may be older than the automatic save.
+        if (callHook(game.hooks.runtime.slot99Exists, false))
+            game.menuMask &= ~menumask::BackToChoice;
+        else
+            game.menuMask |= menumask::BackToChoice;
+    }
     const bool blocked = (game.menuMask & bit) != 0;
     game.acceleratorCommand = blocked ? -1 : static_cast<int32_t>(id);
     game.acceleratorEvent.set();

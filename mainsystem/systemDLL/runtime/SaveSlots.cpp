@@ -275,6 +275,7 @@ void restoreSlot(OCGame& game, int32_t slot) {
         // The entry at the position is in the reader; a last entry is passed. The position
         // stays: the text before it would bring its CHOICE tags again, on top of the
         // pending choices just made.
+        t.window.redrawCurrentPage();
         rs.reader.copyCurrent();
         rs.reader.withScript([](script::LoadedScript& s) {
             if (!s.entries().empty() && s.position() + 1 == s.entries().size())

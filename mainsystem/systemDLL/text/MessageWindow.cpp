@@ -301,6 +301,14 @@ void MessageWindow::restore(const MessageWindowRecord& r) {
         m_boxes[i]->restore(r.boxes[i]);
 }
 
+void MessageWindow::redrawCurrentPage() {
+    TextArea& area = currentBox().text();
+    const ScanString page = area.pageText();
+    area.setPageText({});
+    area.resetPen();
+    area.addText(page.view(), Waiting::No);
+}
+
 void MessageWindow::write(resource::ResourceStream& stream, uint32_t version,
                           const std::vector<ScanString>& history) const {
     writeMessageWindowRecord(stream, record(history), version);
