@@ -171,3 +171,34 @@ TEST(SaveLoadRun, LoadingAfterTheScriptWasEditedLandsOnTheSameText) {
 }
 
 } // namespace
+
+namespace {
+
+// A slot whose state file was cut short: LOAD shows the error once, restores nothing and the
+// game goes on after the LOAD.
+TEST(SaveLoadRun, ADamagedSlotShowsTheErrorOnceAndTheGameGoesOn) {
+    Scratch s;
+    writeSavingGame(s);
+    s.write("first.acts", "click\nquit\n");
+    const auto first = e2e::runVnplay({"--headless", "--autoplay", s.file("first.acts"), s.file("game")},
+                                      s.file("first.err"));
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const std::filesystem::path state = s.path() / "game" / "SAVE" / "save03.dat";
+    const std::string bytes = e2e::readFile(state.string());
+    ASSERT_GT(bytes.size(), 40u);
+    s.write("game/SAVE/save03.dat", bytes.substr(0, bytes.size() / 2));
+
+    s.write("second.acts", "answer ok\nquit\n");
+    const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
+                                        s.file("second.trace"), s.file("game")},
+                                       s.file("second.err"));
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    const auto trace = e2e::lines(e2e::readFile(s.file("second.trace")));
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("box\t", 0) == 0; }), 2)
+        << "the error, then the quit question\n" << e2e::join(trace);
+    EXPECT_FALSE(has(trace, "load\t3")) << e2e::join(trace);
+    EXPECT_TRUE(has(trace, "tag\tffff\t不该到这里。")) << e2e::join(trace);
+    EXPECT_NE(second.errors.find("cannot load slot 3"), std::string::npos) << second.errors;
+}
+
+} // namespace
