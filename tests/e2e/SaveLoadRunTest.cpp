@@ -4,6 +4,9 @@
 #include "E2eSupport.h"
 #include "ScreenCheck.h"
 
+#include "platform/DataFiles.h"
+#include "runtime/SlotFile.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -88,6 +91,16 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", again), trace.size()) << e2e::join(trace);
     EXPECT_EQ(indexOf(trace, "tag\tffff\t第一页。"), again) << "the first run's text before the load";
     EXPECT_FALSE(has(trace, "tag\tffff\t不该到这里。")) << e2e::join(trace);
+    // The text that ran again is in the backlog once: the slot saved again after the load
+    // holds it once in its history.
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(platform::readWholeFile((s.path() / "game" / "SAVE" / "save03.dat").string(), state));
+    runtime::SlotFile saved;
+    ASSERT_TRUE(runtime::readSlotFile(state, saved));
+    const auto& history = saved.messageWindow.history;
+    EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                            [](const ScanString& t) { return t.view() == "\xb5\xda\xd2\xbb\xd2\xb3\xa1\xa3"; }),
+              1);
     const QImage shot(s.file("loaded.png").c_str());
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(e2e::near(shot.pixelColor(10, 10), QColor(0x20, 0x40, 0x60), 4))

@@ -93,18 +93,20 @@ bool isTextEntry(uint32_t code) {
 // The position moved to the entry holding what the message window showed last: the newest
 // text, then the second-newest when the window holds more than two. Texts are the pieces
 // with something to read: line breaks, page separators and lone tags do not count.
-void resynchronise(RuntimeState& rs, const std::vector<ScanString>& history) {
+// Answers whether the entry at the position is then a text the backlog already holds (the
+// one that runs again).
+bool resynchronise(RuntimeState& rs, const std::vector<ScanString>& history) {
     std::vector<const ScanString*> newest;
     for (auto it = history.rbegin(); it != history.rend() && newest.size() < 2; ++it)
         if (!text::plainText(it->view()).empty())
             newest.push_back(&*it);
     if (newest.empty())
-        return;
-    rs.reader.withScript([&](script::LoadedScript& s) {
+        return false;
+    return rs.reader.withScript([&](script::LoadedScript& s) {
         const auto& entries = s.entries();
         const size_t at = s.position();
         if (at < entries.size() && entries[at].text == *newest[0])
-            return;
+            return true;
         const size_t tries = history.size() > 2 ? newest.size() : 1;
         for (size_t k = 0; k < tries; ++k) {
             const std::string_view wanted = newest[k]->view();
@@ -114,14 +116,15 @@ void resynchronise(RuntimeState& rs, const std::vector<ScanString>& history) {
             for (size_t i = at; i < entries.size(); ++i)
                 if (matches(i)) {
                     s.setPosition(i);
-                    return;
+                    return true;
                 }
             for (size_t i = 0; i < std::min(at, entries.size()); ++i)
                 if (matches(i)) {
                     s.setPosition(i);
-                    return;
+                    return true;
                 }
         }
+        return false;
     });
 }
 
@@ -258,7 +261,6 @@ void restoreSlot(OCGame& game, int32_t slot) {
     rs.messageFontName = f->messageFont;
     t.window.restore(f->messageWindow);
     t.backlog.restore(f->messageWindow.history);
-    t.backlog.setSkipNext(true);
     sound::restoreSound(game, std::move(f->sound));
 
     for (const text::ChoiceRecord& r : f->choices)
@@ -282,7 +284,8 @@ void restoreSlot(OCGame& game, int32_t slot) {
                 s.setPosition(s.entries().size());
         });
     } else {
-        resynchronise(rs, f->messageWindow.history);
+        // The text that runs again is in the backlog already.
+        t.backlog.setSkipNext(resynchronise(rs, f->messageWindow.history));
     }
     reportGlobals(rs);
     report::emit("load", {ScanString::format("%d", slot).view()});
