@@ -79,7 +79,8 @@ ReadResult readHeader(ResourceStream& s, SlotFile& slot) {
         GlobalValue v;
         v.name = s.readCountedString();
         v.value = s.readCountedString();
-        slot.workVariables.push_back(std::move(v));
+        if (!s.shortRead())
+            slot.workVariables.push_back(std::move(v));
     }
     if (s.shortRead())
         return failed(s);

@@ -133,8 +133,12 @@ MessageBoxRecord readMessageBoxRecord(resource::ResourceStream& stream, uint32_t
         r.newPagePending = stream.readU32();
     } else if (version >= 1) {
         const uint32_t count = stream.readU32();
-        for (uint32_t i = 0; i < count && !stream.shortRead(); ++i)
-            r.oldTexts.push_back(stream.readCountedString());
+        for (uint32_t i = 0; i < count && !stream.shortRead(); ++i) {
+            ScanString text = stream.readCountedString();
+            if (stream.shortRead())
+                break; // not a text of the file
+            r.oldTexts.push_back(std::move(text));
+        }
     }
     r.frameName = stream.readCountedString();
     r.left = readI32(stream);
@@ -168,8 +172,12 @@ MessageWindowRecord readMessageWindowRecord(resource::ResourceStream& stream, ui
     for (MessageBoxRecord& box : r.boxes)
         box = readMessageBoxRecord(stream, version);
     const uint32_t count = stream.readU32();
-    for (uint32_t i = 0; i < count && !stream.shortRead(); ++i)
-        r.history.push_back(stream.readCountedString());
+    for (uint32_t i = 0; i < count && !stream.shortRead(); ++i) {
+        ScanString text = stream.readCountedString();
+        if (stream.shortRead())
+            break; // not a text of the file
+        r.history.push_back(std::move(text));
+    }
     return r;
 }
 

@@ -572,8 +572,10 @@ TEST(SlotFile, EveryTruncationIsDamagedAndStopsInsideTheFile) {
 struct DamagedCase {
     const char* what;
     std::vector<uint8_t> bytes;
-    size_t offset;      // where reading fails
-    bool exact = true;  // else somewhere after offset: texts read as what the count claims
+    size_t offset; // where reading fails
+    bool exact;    // else somewhere after offset: texts read as what the count claims
+    int work;      // work variables and history texts kept (-1: not checked); a text
+    int history;   // that did not fit is not kept
 };
 
 std::vector<uint8_t> patched(std::vector<uint8_t> bytes, size_t at, uint32_t value) {
@@ -604,18 +606,20 @@ TEST(SlotFile, DamagedFilesAreNotCompleteAndSayWhereTheyBreak) {
     const size_t music = find(good, "bgm\\theme") - 4;
     const size_t oldTexts = find(good9, "old0") - 8;
     const DamagedCase cases[] = {
-        {"script name of 2 GB", patched(good, script, 0x7FFFFFFF), script},
-        {"script name of 4 GB", patched(good, script, 0xFFFFFFFF), script},
-        {"six choices", patched(good, choices, 6), choices},
-        {"4 billion choices", patched(good, choices, 0xFFFFFFFF), choices},
-        {"4 billion work variables", patched(good, work, 0xFFFFFFFF), work},
-        {"work variable value of 2 GB", patched(good, work + 8 + 4, 0x80000000), work + 8 + 4},
-        {"page text of 2 GB", patched(good, page, 0x7FFFFFFF), page},
-        // The music name and the loop word read as texts, the effect flags 0x300 as a length.
-        {"4 billion history texts", patched(good, history, 0xFFFFFFFF), music + 4 + 9 + 4},
-        {"music name of 2 GB", patched(good, music, 0x7FFFFFFF), music},
-        {"4 billion old texts", patched(good9, oldTexts, 0xFFFFFFFF), oldTexts, false},
-        {"one byte of the last word missing", std::vector<uint8_t>(good.begin(), good.end() - 1), good.size() - 4},
+        {"script name of 2 GB", patched(good, script, 0x7FFFFFFF), script, true, 0, 0},
+        {"script name of 4 GB", patched(good, script, 0xFFFFFFFF), script, true, 0, 0},
+        {"six choices", patched(good, choices, 6), choices, true, 0, 0},
+        {"4 billion choices", patched(good, choices, 0xFFFFFFFF), choices, true, 0, 0},
+        {"4 billion work variables", patched(good, work, 0xFFFFFFFF), work, true, 0, 0},
+        {"work variable value of 2 GB", patched(good, work + 8 + 4, 0x80000000), work + 8 + 4, true, 0, 0},
+        {"page text of 2 GB", patched(good, page, 0x7FFFFFFF), page, true, 3, 0},
+        // The three texts, then the music name and the loop word read as texts, the effect
+        // flags 0x300 as a length.
+        {"4 billion history texts", patched(good, history, 0xFFFFFFFF), music + 4 + 9 + 4, true, 3, 5},
+        {"music name of 2 GB", patched(good, music, 0x7FFFFFFF), music, true, 3, 3},
+        {"4 billion old texts", patched(good9, oldTexts, 0xFFFFFFFF), oldTexts, false, 3, -1},
+        {"one byte of the last word missing", std::vector<uint8_t>(good.begin(), good.end() - 1), good.size() - 4,
+         true, 3, 3},
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -635,6 +639,10 @@ TEST(SlotFile, DamagedFilesAreNotCompleteAndSayWhereTheyBreak) {
         EXPECT_LE(out.messageWindow.boxes[0].pageText.str().capacity(), c.bytes.size() + 64);
         EXPECT_LE(out.messageWindow.history.size(), c.bytes.size() / 4);
         EXPECT_LE(out.sound.music.name.str().capacity(), c.bytes.size() + 64);
+        EXPECT_EQ(int(out.workVariables.size()), c.work);
+        if (c.history >= 0) {
+            EXPECT_EQ(int(out.messageWindow.history.size()), c.history);
+        }
     }
 }
 
