@@ -199,7 +199,10 @@ void touch(const std::filesystem::path& file, int year, int month, int day, int 
 }
 
 TEST(SaveTool, ListsTheSlotsWhoseThumbnailExists) {
-    ::setenv("TZ", "UTC", 1); // the times below are shown in local time
+    // The times below are shown in local time.
+    const char* zone = std::getenv("TZ");
+    const std::string previousZone = zone ? zone : "";
+    ::setenv("TZ", "UTC", 1);
     ::tzset();
     GameFolder top;
     const std::filesystem::path dir = top.path() / "game";
@@ -234,6 +237,11 @@ TEST(SaveTool, ListsTheSlotsWhoseThumbnailExists) {
     EXPECT_EQ(here.out, expected);
     std::filesystem::current_path(top.path());
     EXPECT_EQ(vntool({"save", "list"}).out, ""); // no save folder here
+    if (zone)
+        ::setenv("TZ", previousZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 } // namespace
