@@ -381,19 +381,27 @@ uint64_t ResourceStream::remaining() {
     return at < total ? total - at : 0;
 }
 
+void ResourceStream::noteShortRead(int64_t at) {
+    if (!m_shortRead)
+        m_shortReadAt = at;
+    m_shortRead = true;
+}
+
 size_t ResourceStream::read(void* destination, size_t count) {
     const size_t asked = count;
+    const int64_t start = m_position;
     if (m_memoryMode) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(count, remaining()));
         if (n > 0)
             std::memcpy(destination, m_buffer.data() + m_position, n);
         m_position += static_cast<int64_t>(n);
         if (n < count)
-            m_shortRead = true;
+            noteShortRead(start);
         return n;
     }
     if (!m_file) {
-        m_shortRead = m_shortRead || count > 0;
+        if (count > 0)
+            noteShortRead(start);
         return 0;
     }
     if (m_inArchive) {
@@ -406,7 +414,7 @@ size_t ResourceStream::read(void* destination, size_t count) {
     size_t n = count > 0 ? std::fread(destination, 1, count, m_file) : 0;
     m_position += static_cast<int64_t>(n);
     if (n < asked)
-        m_shortRead = true;
+        noteShortRead(start);
     return n;
 }
 
@@ -479,11 +487,12 @@ ScanString ResourceStream::readAllAsText() {
 }
 
 ScanString ResourceStream::readCountedString() {
+    const int64_t start = m_position;
     uint32_t length = readU32();
     // Never allocate more than the stream can still deliver.
     const uint64_t available = remaining();
     if (length > available)
-        m_shortRead = true;
+        noteShortRead(start);
     std::string text(static_cast<size_t>(std::min<uint64_t>(length, available)), '\0');
     size_t n = read(text.data(), text.size());
     text.resize(n);

@@ -65,6 +65,9 @@ public:
     // Whether a read since the stream was opened delivered fewer bytes than asked for
     // (a record cut off by the end of its file).
     bool shortRead() const { return m_shortRead; }
+    // Where the first such read began (for a counted string whose count is larger than the
+    // rest of the stream: its count word); the position while no read came up short.
+    int64_t shortReadAt() const { return m_shortRead ? m_shortReadAt : m_position; }
     // A short write raises OCErrorException "文件读取失败。".
     size_t write(const void* source, size_t count);
     void seek(int64_t offset, SeekOrigin origin);
@@ -110,6 +113,7 @@ private:
     bool openMember(FILE* file, uint64_t fileSize, const ArchiveHeader& header, const RawEntry& entry);
     // Bytes a read can still deliver from the position.
     uint64_t remaining();
+    void noteShortRead(int64_t at);
 
     FILE* m_file = nullptr;
     ScanString m_requestedName;
@@ -123,6 +127,7 @@ private:
     bool m_seekPending = false; // the archive handle is placed at member base + position at the next read
     bool m_memoryMode = false;
     bool m_shortRead = false;
+    int64_t m_shortReadAt = 0;
     std::vector<uint8_t> m_buffer;
 };
 

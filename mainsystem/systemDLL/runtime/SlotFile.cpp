@@ -45,32 +45,46 @@ text::ChoiceRecord readChoice(ResourceStream& s, uint32_t version) {
     return c;
 }
 
+// Reading stopped at the field that did not fit, or (a count that cannot be right) at the
+// given offset.
 ReadResult failed(ResourceStream& s) {
-    return ReadResult{false, static_cast<size_t>(s.position())};
+    return ReadResult{false, static_cast<size_t>(s.shortReadAt())};
 }
 
-// Reads through the work variables; false when the file cannot hold what it claims.
-bool readHeader(ResourceStream& s, SlotFile& slot) {
+ReadResult failedAt(int64_t offset) { return ReadResult{false, static_cast<size_t>(offset)}; }
+
+// Reads through the work variables; not complete when the file cannot hold what it claims.
+ReadResult readHeader(ResourceStream& s, SlotFile& slot) {
     slot.choices.clear();
     slot.workVariables.clear();
     slot.version = s.readU32();
     if (s.shortRead() || slot.version < OldestSlotFileVersion)
-        return false;
+        return failed(s);
     slot.scriptName = s.readCountedString();
     slot.position = s.readU32();
     const uint32_t choices = s.readU32();
-    if (s.shortRead() || choices > static_cast<uint32_t>(text::MaxChoices))
-        return false;
+    if (s.shortRead())
+        return failed(s);
+    if (choices > static_cast<uint32_t>(text::MaxChoices))
+        return failedAt(s.position() - 4);
     for (uint32_t i = 0; i < choices; ++i)
         slot.choices.push_back(readChoice(s, slot.version));
     const uint32_t work = s.readU32();
+    if (s.shortRead())
+        return failed(s);
+    // Each work variable takes at least its two count words.
+    if (work > (s.size() - static_cast<uint64_t>(s.position())) / 8)
+        return failedAt(s.position() - 4);
     for (uint32_t i = 0; i < work && !s.shortRead(); ++i) {
         GlobalValue v;
         v.name = s.readCountedString();
         v.value = s.readCountedString();
-        slot.workVariables.push_back(std::move(v));
+        if (!s.shortRead())
+            slot.workVariables.push_back(std::move(v));
     }
-    return !s.shortRead();
+    if (s.shortRead())
+        return failed(s);
+    return ReadResult{true, static_cast<size_t>(s.position())};
 }
 
 ResourceStream& open(ResourceStream& s, std::span<const uint8_t> bytes) {
@@ -116,15 +130,13 @@ std::vector<uint8_t> writeSlotFile(const SlotFile& slot) {
 
 ReadResult readSlotHeader(std::span<const uint8_t> bytes, SlotFile& slot) {
     ResourceStream s;
-    if (!readHeader(open(s, bytes), slot))
-        return failed(s);
-    return ReadResult{true, static_cast<size_t>(s.position())};
+    return readHeader(open(s, bytes), slot);
 }
 
 ReadResult readSlotFile(std::span<const uint8_t> bytes, SlotFile& slot) {
     ResourceStream s;
-    if (!readHeader(open(s, bytes), slot))
-        return failed(s);
+    if (const ReadResult header = readHeader(open(s, bytes), slot); !header)
+        return header;
     const uint32_t v = slot.version;
     graphics::readStagedScene(s, slot.scene, v);
     slot.messageFont = s.readCountedString();

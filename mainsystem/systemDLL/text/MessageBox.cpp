@@ -133,10 +133,10 @@ MessageBoxRecord readMessageBoxRecord(resource::ResourceStream& stream, uint32_t
         r.newPagePending = stream.readU32();
     } else if (version >= 1) {
         const uint32_t count = stream.readU32();
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count && !stream.shortRead(); ++i) {
             ScanString text = stream.readCountedString();
             if (stream.shortRead())
-                break;
+                break; // not a text of the file
             r.oldTexts.push_back(std::move(text));
         }
     }
@@ -172,10 +172,10 @@ MessageWindowRecord readMessageWindowRecord(resource::ResourceStream& stream, ui
     for (MessageBoxRecord& box : r.boxes)
         box = readMessageBoxRecord(stream, version);
     const uint32_t count = stream.readU32();
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !stream.shortRead(); ++i) {
         ScanString text = stream.readCountedString();
         if (stream.shortRead())
-            break;
+            break; // not a text of the file
         r.history.push_back(std::move(text));
     }
     return r;
