@@ -3,6 +3,7 @@
 #include "base/OCException.h"
 #include "dialogs/CommentDialog.h"
 #include "dialogs/EngineDialog.h"
+#include "frame/OCGame.h"
 #include "graphics/Picture.h"
 #include "platform/CodePage.h"
 #include "platform/DataFiles.h"
@@ -134,8 +135,13 @@ SlotRow readSlotRow(const std::string& saveFolder, int32_t slot,
     if (platform::readWholeFile(runtime::saveFilePath(saveFolder, slotFileName("comm%02d.txt", slot)), text))
         row.comment = cutSlotComment(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     std::vector<uint8_t> state;
-    if (dateLine && platform::readWholeFile(runtime::saveFilePath(saveFolder, slotFileName("save%02d.dat", slot)), state))
-        row.dateLine = dateLine(state);
+    if (dateLine && platform::readWholeFile(runtime::saveFilePath(saveFolder, slotFileName("save%02d.dat", slot)), state)) {
+        try {
+            row.dateLine = dateLine(state);
+        } catch (const OCException&) {
+            // A damaged save file shows no date line; loading it reports the damage.
+        }
+    }
     return row;
 }
 
@@ -282,11 +288,33 @@ protected:
 
 private:
     void fillRows(int32_t first) {
-        for (int r = 0; r < SlotRows; ++r) {
-            const int32_t slot = first + r;
-            m_rows[r]->display(slot, m_job.row ? m_job.row(slot) : SlotRow{}, m_job.saveMode);
-        }
+        for (int r = 0; r < SlotRows; ++r)
+            fillRow(*m_rows[r], first + r);
     }
+
+    // What the job's row throws ends the screen and goes to the caller, as a failing save.
+    void fillRow(SlotButton& button, int32_t slot) {
+        SlotRow row;
+        row.date = EmptySlotDate;
+        if (m_job.row && !quitting()) {
+            try {
+                row = m_job.row(slot);
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        }
+        button.display(slot, std::move(row), m_job.saveMode);
+    }
+
+    void fail(std::exception_ptr error) {
+        if (!m_error)
+            m_error = error;
+        // Ended from the event loop: the constructor may be what failed.
+        QMetaObject::invokeMethod(this, [this] { done(-1); }, Qt::QueuedConnection);
+    }
+
+    // After the quit request the caller may be gone: the job is not called any more.
+    bool quitting() const { return m_game.quitEvent.isSet(); }
 
     // A notch toward the player shows the next slots, one away the slots before.
     void wheel(int delta) {
@@ -315,7 +343,7 @@ private:
         m_busy = true;
         const bool saved = saveInto(slot, button);
         m_busy = false;
-        if (saved || m_error)
+        if (saved)
             done(-1);
     }
 
@@ -338,14 +366,18 @@ private:
                 return false;
             comment = std::move(*edited);
         }
+        if (quitting())
+            return false;
         try {
             if (m_job.save)
                 m_job.save(slot, comment);
         } catch (...) {
-            m_error = std::current_exception();
+            fail(std::current_exception());
             return false;
         }
-        button.display(slot, m_job.row ? m_job.row(slot) : SlotRow{}, true);
+        fillRow(button, slot);
+        if (m_error)
+            return false;
         button.repaint();
         // Let the player see the new entry; the screen keeps drawing meanwhile, but takes
         // no second choice, and a close or the quit request ends the pause.
@@ -358,7 +390,7 @@ private:
     }
 
     OCGame& m_game;
-    const SaveLoadScreenJob& m_job;
+    const SaveLoadScreenJob m_job; // its own copy: see runSaveLoadScreen
     std::array<SlotButton*, SlotRows> m_rows{};
     QScrollBar* m_scroll = nullptr;
     QFont m_headingFont, m_numberFont, m_smallFont, m_lineFont;

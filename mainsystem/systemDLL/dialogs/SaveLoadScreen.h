@@ -69,8 +69,11 @@ struct SaveLoadScreenJob {
 };
 
 // Shows the screen (from the window thread or the script thread). Answers the slot chosen in
-// load mode; -1 otherwise (closed, cancelled, saved, the quit request). What job.save throws
-// ends the screen and is thrown again here.
+// load mode; -1 otherwise (closed, cancelled, saved, the quit request). What job.save or
+// job.row throws ends the screen and is thrown again here. The screen keeps a copy of the
+// job and stops calling it once the quit request is set; opened from the script thread, the
+// quit request lets this return before the window thread has closed the screen, so what the
+// job's functions capture by reference must outlive the game's run, not only this call.
 int32_t runSaveLoadScreen(OCGame& game, const SaveLoadScreenJob& job);
 
 } // namespace dialogs

@@ -52,6 +52,7 @@ struct ScreenSetup {
     bool editComment = false;
     std::set<int32_t> existing;
     bool failingSave = false;
+    int32_t failingRow = -1;
 
     ScreenSetup loading() const { return with([](ScreenSetup& s) { s.saveMode = false; }); }
     ScreenSetup callerComment(std::string c) const { return with([&](ScreenSetup& s) { s.comment = c; }); }
@@ -60,6 +61,7 @@ struct ScreenSetup {
     ScreenSetup editing() const { return with([](ScreenSetup& s) { s.editComment = true; }); }
     ScreenSetup holding(std::set<int32_t> slots) const { return with([&](ScreenSetup& s) { s.existing = slots; }); }
     ScreenSetup failing() const { return with([](ScreenSetup& s) { s.failingSave = true; }); }
+    ScreenSetup unreadable(int32_t slot) const { return with([&](ScreenSetup& s) { s.failingRow = slot; }); }
 
 private:
     template <class F>
@@ -86,6 +88,8 @@ void attachScreenGame(OCGame& game) {
         job.editComment = g_setup.editComment;
         job.row = [existing](int32_t slot) {
             report::emit("row", {std::to_string(slot)});
+            if (slot == g_setup.failingRow)
+                throw OCErrorException(6, "unreadable row");
             dialogs::SlotRow row;
             row.date = dialogs::EmptySlotDate;
             if (existing->count(slot)) {
@@ -186,6 +190,8 @@ TEST(SaveLoadScreen, SaveModeAsksWhatItMustAndSavesIntoTheRowChosen) {
          ScreenSetup{}.callerComment("c").failing(),
          "control 303\n",
          {"input\tcontrol 303", "dialog-end\t112\t-1", "screen\tthrew\tdisk full"}},
+        {"a row that cannot be read ends the screen and reaches the caller", ScreenSetup{}.unreadable(3), "",
+         {"dialog-end\t112\t-1", "screen\tthrew\tunreadable row"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
