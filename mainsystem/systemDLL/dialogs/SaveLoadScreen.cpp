@@ -179,21 +179,19 @@ class SaveLoadDialog;
 // One row: an owner-drawn button showing the slot it holds.
 class SlotButton : public QAbstractButton {
 public:
-    SlotButton(SaveLoadDialog& dialog, int row) : m_dialog(dialog), m_row(row) {
+    explicit SlotButton(SaveLoadDialog& dialog) : m_dialog(dialog) {
         setFocusPolicy(Qt::StrongFocus);
     }
 
     void display(int32_t slot, SlotRow row, bool saveMode);
     int32_t slot() const { return m_slot; }
     bool exists() const { return m_content.exists; }
-    int rowIndex() const { return m_row; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     SaveLoadDialog& m_dialog;
-    int m_row;
     int32_t m_slot = 0;
     SlotRow m_content;
     QImage m_thumbnail;
@@ -217,7 +215,7 @@ public:
         m_lineFont = engineFont("ＭＳ ゴシック", 16);
 
         for (int r = 0; r < SlotRows; ++r) {
-            auto* button = new SlotButton(*this, r);
+            auto* button = new SlotButton(*this);
             addControl(FirstRowId + r, button, kRowX, kRowY + kRowHeight * r, kRowWidth, kRowHeight);
             m_rows[r] = button;
             // The choice runs from the event loop, not inside the click: it may ask, show the
@@ -250,7 +248,7 @@ public:
     const QFont& smallFont() const { return m_smallFont; }
     const QFont& lineFont() const { return m_lineFont; }
 
-    // What job.save threw, for the caller.
+    // What the job threw, for the caller.
     std::exception_ptr error() const { return m_error; }
 
 protected:
