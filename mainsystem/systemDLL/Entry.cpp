@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "Subsystems.h"
 
+#include "dialogs/SaveLoadAttach.h"
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
@@ -22,6 +23,7 @@ void attachSubsystems(OCGame& game) {
     graphics::attachScene(game);
     text::attachText(game);
     sound::attachSound(game);
+    dialogs::attachSaveLoadScreen(game);
 }
 
 } // namespace engine

@@ -215,3 +215,39 @@ TEST(SaveLoadRun, ADamagedSlotShowsTheErrorOnceAndTheGameGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// The player's way: Ctrl+S opens the save screen, a row saves; later Ctrl+L opens the load
+// screen, the same row loads, and the game is back at the saved page.
+TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAccelerators) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tscreens\ntitle\t=\t存档\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/script/start.txt",
+                    "<BACKGROUND src=\"#204060\">\n<WIPE effect=\"fade\" time=\"1\">\n"
+                    "第一页。<K>\n第二页。<K>\n第三页。<K>\n");
+    e2e::useFastText(s, "screens");
+    // EditComment is on: the comment dialog comes with the page text, and OK takes it. The
+    // load screen starts at the slot saved last: slot 2 is its first row.
+    s.write("acts", "key Ctrl+S\ncontrol 302\ncontrol 1\nclick\nkey Ctrl+L\ncontrol 300\nscreenshot back.png\nquit\n");
+    const auto run = e2e::runVnplay({"--headless", "--autoplay", s.file("acts"), "--trace", s.file("trace"),
+                                     s.file("game")},
+                                    s.file("err"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto trace = e2e::lines(e2e::readFile(s.file("trace")));
+    const size_t saveScreen = indexOf(trace, "dialog\t112\tSave");
+    ASSERT_LT(saveScreen, trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "dialog\t107\t输入", saveScreen), trace.size()) << e2e::join(trace);
+    const size_t saved = indexOf(trace, "save\t2\t第一页。", saveScreen);
+    EXPECT_LT(saved, indexOf(trace, "dialog-end\t112\t-1", saveScreen)) << e2e::join(trace);
+    const size_t loadScreen = indexOf(trace, "dialog\t112\tLoad", saved);
+    ASSERT_LT(loadScreen, trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "dialog-end\t112\t2", loadScreen), trace.size()) << e2e::join(trace);
+    const size_t load = indexOf(trace, "load\t2", loadScreen);
+    ASSERT_LT(load, trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\tffff\t第一页。", load), trace.size()) << e2e::join(trace);
+    for (const char* name : {"save02", "comm02.txt", "save02.dat"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(s.path() / "game" / "SAVE" / name)) << name;
+}
+
+} // namespace

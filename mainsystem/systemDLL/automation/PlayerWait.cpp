@@ -35,7 +35,7 @@ void PlayerWaitMonitor::end(uint64_t ticket) {
 }
 
 bool PlayerWaitMonitor::readyLocked() const {
-    if (m_waits.empty())
+    if (m_waits.empty() || m_held > 0)
         return false;
     for (platform::Event* e : m_waits.back().events) {
         if (e && e->isSet())
@@ -87,6 +87,20 @@ std::string PlayerWaitMonitor::kind() {
 std::vector<platform::Rect> PlayerWaitMonitor::offered() {
     std::lock_guard lock(m_mutex);
     return readyLocked() ? m_waits.back().offered : std::vector<platform::Rect>{};
+}
+
+void PlayerWaitMonitor::hold() {
+    std::lock_guard lock(m_mutex);
+    ++m_held;
+}
+
+void PlayerWaitMonitor::release() {
+    {
+        std::lock_guard lock(m_mutex);
+        --m_held;
+        ++m_serial; // what was waiting before is a new wait for the automation
+    }
+    m_changed.notify_all();
 }
 
 void PlayerWaitMonitor::cancel() {

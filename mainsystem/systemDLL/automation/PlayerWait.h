@@ -41,6 +41,10 @@ public:
     std::vector<platform::Rect> offered();
     // Wakes every waitUntilWaiting (the run is ending).
     void cancel();
+    // While held, the newest wait is busy and the automation sees no wait (a dialog that
+    // shows what it has just done before it closes). Holds nest; PlayerWaitHold pairs them.
+    void hold();
+    void release();
 
 private:
     struct Wait {
@@ -54,9 +58,21 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_cancelled = false;
+    int m_held = 0;
     uint64_t m_serial = 0;
     std::string m_kind; // of the newest wait, kept once it has ended
     std::vector<Wait> m_waits; // oldest first
+};
+
+class PlayerWaitHold {
+public:
+    explicit PlayerWaitHold(PlayerWaitMonitor& monitor) : m_monitor(monitor) { m_monitor.hold(); }
+    ~PlayerWaitHold() { m_monitor.release(); }
+    PlayerWaitHold(const PlayerWaitHold&) = delete;
+    PlayerWaitHold& operator=(const PlayerWaitHold&) = delete;
+
+private:
+    PlayerWaitMonitor& m_monitor;
 };
 
 class PlayerWaitScope {

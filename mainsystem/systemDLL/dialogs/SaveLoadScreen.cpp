@@ -1,5 +1,6 @@
 #include "dialogs/SaveLoadScreen.h"
 
+#include "automation/PlayerWait.h"
 #include "base/OCException.h"
 #include "dialogs/CommentDialog.h"
 #include "dialogs/EngineDialog.h"
@@ -379,6 +380,8 @@ private:
         button.repaint();
         // Let the player see the new entry; the screen keeps drawing meanwhile, but takes
         // no second choice, and a close or the quit request ends the pause.
+        // The automation waits with the player: its next act comes once the screen is gone.
+        PlayerWaitHold hold(m_game.playerWaits);
         QPointer<SaveLoadDialog> self(this);
         QEventLoop pause;
         QTimer::singleShot(kSavedPauseMs, &pause, &QEventLoop::quit);
