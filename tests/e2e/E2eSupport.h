@@ -117,6 +117,22 @@ inline Outcome runVnplay(const std::vector<std::string>& args, const std::string
 // The sample game as the build makes it.
 inline std::string demoDir() { return std::string(VN_BINARY_DIR) + "/demo"; }
 
+// The sample game as a game folder of the scratch folder: every entry of the built demo
+// linked, but its saves, so that each run starts without saved games and keeps its own.
+// Answers the folder (scratch/demo).
+inline std::string linkedDemo(const Scratch& s, bool withGameIni = true) {
+    namespace fs = std::filesystem;
+    const fs::path folder = s.path() / "demo";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(demoDir())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "SAVE" || (!withGameIni && name == "game.ini"))
+            continue;
+        fs::create_symlink(entry.path(), folder / name);
+    }
+    return folder.string();
+}
+
 // Player settings for the game named `name` that show text at once, character by
 // character but without the pause between them (MessageSpeed 1), so long plays stay short.
 inline void useFastText(const Scratch& s, const std::string& name) {

@@ -35,7 +35,7 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     std::filesystem::copy_file(std::string(VN_SOURCE_DIR) + "/tests/e2e/demo/play.acts", s.file("play.acts"));
     const e2e::Outcome outcome = e2e::runVnplay(
         {"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"), "--screenshot-on-exit",
-         s.file("exit.png"), e2e::demoDir()}, s.file("err"));
+         s.file("exit.png"), e2e::linkedDemo(s)}, s.file("err"));
     const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
     ASSERT_FALSE(trace.empty());
@@ -207,7 +207,7 @@ TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
                              "quit\n";
     s.write("play.acts", acts);
     const e2e::Outcome outcome = e2e::runVnplay(
-        {"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"), e2e::demoDir()}, s.file("err"));
+        {"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"), e2e::linkedDemo(s)}, s.file("err"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::string trace = e2e::readFile(s.file("trace"));
     EXPECT_NE(trace.find("pick\t0\t#toroom\n"), std::string::npos);
