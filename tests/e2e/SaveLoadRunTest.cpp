@@ -32,6 +32,22 @@ size_t indexOf(const std::vector<std::string>& trace, const std::string& line, s
     return static_cast<size_t>(it - trace.begin());
 }
 
+// One headless run of the scratch game with the acts, traced: name.acts, name.trace and
+// name.err in the scratch folder.
+struct Played {
+    e2e::Outcome outcome;
+    std::vector<std::string> trace;
+};
+Played play(const Scratch& s, const std::string& name, const std::string& acts) {
+    s.write(name + ".acts", acts);
+    Played p;
+    p.outcome = e2e::runVnplay({"--headless", "--autoplay", s.file(name + ".acts"), "--trace",
+                                s.file(name + ".trace"), s.file("game")},
+                               s.file(name + ".err"));
+    p.trace = e2e::lines(e2e::readFile(s.file(name + ".trace")));
+    return p;
+}
+
 // The first run saves slot 3 after the first page and changes what the second page shows;
 // every later run goes straight to LOAD No="new".
 void writeSavingGame(const Scratch& s) {
@@ -57,12 +73,9 @@ void writeSavingGame(const Scratch& s) {
 TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     Scratch s;
     writeSavingGame(s);
-    s.write("first.acts", "click\nclick\nquit\n");
-    const auto first = e2e::runVnplay({"--headless", "--autoplay", s.file("first.acts"), "--trace",
-                                       s.file("first.trace"), s.file("game")},
-                                      s.file("first.err"));
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
-    const auto firstTrace = e2e::lines(e2e::readFile(s.file("first.trace")));
+    const Played first = play(s, "first", "click\nclick\nquit\n");
+    ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
+    const auto& firstTrace = first.trace;
     EXPECT_TRUE(has(firstTrace, "save\t3\t三号")) << e2e::join(firstTrace);
     for (const char* name : {"save03", "comm03.txt", "save03.dat", "save.dat"})
         EXPECT_TRUE(std::filesystem::is_regular_file(s.path() / "game" / "SAVE" / name)) << name;
@@ -75,12 +88,9 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     // The second run loads slot 3: the text the window showed last when it was saved runs
     // again and waits, over the first page's background, with the work variable as it was
     // at the save; a click goes on with the second page.
-    s.write("second.acts", "screenshot loaded.png\nclick\nquit\n");
-    const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
-                                        s.file("second.trace"), s.file("game")},
-                                       s.file("second.err"));
-    ASSERT_EQ(second.exitCode, 0) << second.errors;
-    const auto trace = e2e::lines(e2e::readFile(s.file("second.trace")));
+    const Played second = play(s, "second", "screenshot loaded.png\nclick\nquit\n");
+    ASSERT_EQ(second.outcome.exitCode, 0) << second.outcome.errors;
+    const auto& trace = second.trace;
     const size_t load = indexOf(trace, "load\t3");
     ASSERT_LT(load, trace.size()) << e2e::join(trace);
     // The restored variables are reported while the slot is read, before its "load" line.
@@ -137,18 +147,12 @@ TEST(SaveLoadRun, AKillWhileSavingLeavesTheSlotLoadable) {
         ASSERT_TRUE(std::filesystem::exists(state)) << e2e::readFile(s.file("kill.err"));
 
         // The next run loads the slot whole: its LOAD finds a complete file.
-        s.write("load.acts", "quit\n");
-        const auto next = e2e::runVnplay({"--headless", "--autoplay", s.file("load.acts"), "--trace",
-                                          s.file("load.trace"), s.file("game")},
-                                         s.file("load.err"));
-        const auto trace = e2e::lines(e2e::readFile(s.file("load.trace")));
-        EXPECT_TRUE(has(trace, "load\t5")) << "round " << round << "\n" << next.errors << e2e::join(trace);
+        const Played next = play(s, "load", "quit\n");
+        const auto& trace = next.trace;
+        EXPECT_TRUE(has(trace, "load\t5")) << "round " << round << "\n" << next.outcome.errors << e2e::join(trace);
     }
 }
 
-} // namespace
-
-namespace {
 
 // A slot saved after the first page, loaded after lines were put in before the save.
 TEST(SaveLoadRun, LoadingAfterTheScriptWasEditedLandsOnTheSameText) {
@@ -160,22 +164,16 @@ TEST(SaveLoadRun, LoadingAfterTheScriptWasEditedLandsOnTheSameText) {
                              "第一页。<K>\n";
     e2e::useFastText(s, "edited");
     s.writeGameText("game/script/start.txt", head + "<SAVE no=\"7\">\n" + tail);
-    s.write("first.acts", "click\nquit\n");
-    const auto first = e2e::runVnplay({"--headless", "--autoplay", s.file("first.acts"), "--trace",
-                                       s.file("first.trace"), s.file("game")},
-                                      s.file("first.err"));
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const Played first = play(s, "first", "click\nquit\n");
+    ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
 
     // Lines put in before the saved position: the saved index now points at one of them.
     s.writeGameText("game/script/start.txt",
                     head + "<CALC work=\"x\" operator=\"1\">\n<CALC work=\"y\" operator=\"2\">\n新的一页。<K>\n" +
                         "<SAVE no=\"7\">\n" + tail);
-    s.write("second.acts", "quit\n");
-    const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
-                                        s.file("second.trace"), s.file("game")},
-                                       s.file("second.err"));
-    ASSERT_EQ(second.exitCode, 0) << second.errors;
-    const auto trace = e2e::lines(e2e::readFile(s.file("second.trace")));
+    const Played second = play(s, "second", "quit\n");
+    ASSERT_EQ(second.outcome.exitCode, 0) << second.outcome.errors;
+    const auto& trace = second.trace;
     const size_t load = indexOf(trace, "load\t7");
     ASSERT_LT(load, trace.size()) << e2e::join(trace);
     // The text on screen at the save runs again and waits; the new page is not shown.
@@ -183,40 +181,29 @@ TEST(SaveLoadRun, LoadingAfterTheScriptWasEditedLandsOnTheSameText) {
     EXPECT_EQ(indexOf(trace, "tag\tffff\t新的一页。", load), trace.size()) << e2e::join(trace);
 }
 
-} // namespace
-
-namespace {
 
 // A slot whose state file was cut short: LOAD shows the error once, restores nothing and the
 // game goes on after the LOAD.
 TEST(SaveLoadRun, ADamagedSlotShowsTheErrorOnceAndTheGameGoesOn) {
     Scratch s;
     writeSavingGame(s);
-    s.write("first.acts", "click\nquit\n");
-    const auto first = e2e::runVnplay({"--headless", "--autoplay", s.file("first.acts"), s.file("game")},
-                                      s.file("first.err"));
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const Played first = play(s, "first", "click\nquit\n");
+    ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
     const std::filesystem::path state = s.path() / "game" / "SAVE" / "save03.dat";
     const std::string bytes = e2e::readFile(state.string());
     ASSERT_GT(bytes.size(), 40u);
     s.write("game/SAVE/save03.dat", bytes.substr(0, bytes.size() / 2));
 
-    s.write("second.acts", "answer ok\nquit\n");
-    const auto second = e2e::runVnplay({"--headless", "--autoplay", s.file("second.acts"), "--trace",
-                                        s.file("second.trace"), s.file("game")},
-                                       s.file("second.err"));
-    ASSERT_EQ(second.exitCode, 0) << second.errors;
-    const auto trace = e2e::lines(e2e::readFile(s.file("second.trace")));
+    const Played second = play(s, "second", "answer ok\nquit\n");
+    ASSERT_EQ(second.outcome.exitCode, 0) << second.outcome.errors;
+    const auto& trace = second.trace;
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("box\t", 0) == 0; }), 2)
         << "the error, then the quit question\n" << e2e::join(trace);
     EXPECT_FALSE(has(trace, "load\t3")) << e2e::join(trace);
     EXPECT_TRUE(has(trace, "tag\tffff\t不该到这里。")) << e2e::join(trace);
-    EXPECT_NE(second.errors.find("cannot load slot 3"), std::string::npos) << second.errors;
+    EXPECT_NE(second.outcome.errors.find("cannot load slot 3"), std::string::npos) << second.outcome.errors;
 }
 
-} // namespace
-
-namespace {
 
 // The player's way: Ctrl+S opens the save screen, a row saves; later Ctrl+L opens the load
 // screen, the same row loads, and the game is back at the saved page.
@@ -229,12 +216,9 @@ TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAccelerators) {
     e2e::useFastText(s, "screens");
     // EditComment is on: the comment dialog comes with the page text, and OK takes it. The
     // load screen starts at the slot saved last: slot 2 is its first row.
-    s.write("acts", "key Ctrl+S\ncontrol 302\ncontrol 1\nclick\nkey Ctrl+L\ncontrol 300\nscreenshot back.png\nquit\n");
-    const auto run = e2e::runVnplay({"--headless", "--autoplay", s.file("acts"), "--trace", s.file("trace"),
-                                     s.file("game")},
-                                    s.file("err"));
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const auto trace = e2e::lines(e2e::readFile(s.file("trace")));
+    const Played run = play(s, "screens", "key Ctrl+S\ncontrol 302\ncontrol 1\nclick\nkey Ctrl+L\ncontrol 300\nquit\n");
+    ASSERT_EQ(run.outcome.exitCode, 0) << run.outcome.errors;
+    const auto& trace = run.trace;
     const size_t saveScreen = indexOf(trace, "dialog\t112\tSave");
     ASSERT_LT(saveScreen, trace.size()) << e2e::join(trace);
     EXPECT_LT(indexOf(trace, "dialog\t107\t输入", saveScreen), trace.size()) << e2e::join(trace);
