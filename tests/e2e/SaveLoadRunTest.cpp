@@ -4,6 +4,7 @@
 #include "E2eSupport.h"
 #include "ScreenCheck.h"
 
+#include "../systemDLL/sound/WavFixture.h"
 #include "platform/DataFiles.h"
 #include "runtime/SlotFile.h"
 
@@ -30,6 +31,15 @@ bool has(const std::vector<std::string>& trace, const std::string& line) {
 size_t indexOf(const std::vector<std::string>& trace, const std::string& line, size_t from = 0) {
     auto it = std::find(trace.begin() + static_cast<std::ptrdiff_t>(std::min(from, trace.size())), trace.end(), line);
     return static_cast<size_t>(it - trace.begin());
+}
+
+std::string wav(double seconds) {
+    wavfixture::WavLayout layout;
+    layout.rate = 22050;
+    layout.channels = 1;
+    layout.pcm = wavfixture::sinePcm(22050, 1, uint32_t(22050 * seconds), 440, 8000);
+    const std::vector<uint8_t> bytes = wavfixture::buildWav(layout);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // One headless run of the scratch game with the acts, traced: name.acts, name.trace and
@@ -205,33 +215,46 @@ TEST(SaveLoadRun, ADamagedSlotShowsTheErrorOnceAndTheGameGoesOn) {
 }
 
 
-// The player's way: Ctrl+S opens the save screen, a row saves; later Ctrl+L opens the load
-// screen, the same row loads, and the game is back at the saved page.
-TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAccelerators) {
+// The player's way: Ctrl+S opens the save screen and a row saves; the next run's Ctrl+L
+// opens the load screen, the same row loads, and the game is back at the saved page with
+// the music that played there.
+TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAcceleratorsAcrossRuns) {
     Scratch s;
     s.writeGameText("game/game.ini", "[設定]\nname\t=\tscreens\ntitle\t=\t存档\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/SYSTEM.INI", "[システム]\nscript\t=\tscript\nbgm\t=\tbgm\n");
+    s.write("game/bgm/first.wav", wav(1.0));
+    s.write("game/bgm/second.wav", wav(1.0));
     s.writeGameText("game/script/start.txt",
-                    "<BACKGROUND src=\"#204060\">\n<WIPE effect=\"fade\" time=\"1\">\n"
-                    "第一页。<K>\n第二页。<K>\n第三页。<K>\n");
+                    "<BACKGROUND src=\"#204060\">\n<WIPE effect=\"fade\" time=\"1\">\n<BGM src=\"first\">\n"
+                    "第一页。<K>\n<BGM src=\"second\">\n第二页。<K>\n第三页。<K>\n");
     e2e::useFastText(s, "screens");
-    // EditComment is on: the comment dialog comes with the page text, and OK takes it. The
-    // load screen starts at the slot saved last: slot 2 is its first row.
-    const Played run = play(s, "screens", "key Ctrl+S\ncontrol 302\ncontrol 1\nclick\nkey Ctrl+L\ncontrol 300\nquit\n");
-    ASSERT_EQ(run.outcome.exitCode, 0) << run.outcome.errors;
-    const auto& trace = run.trace;
-    const size_t saveScreen = indexOf(trace, "dialog\t112\tSave");
-    ASSERT_LT(saveScreen, trace.size()) << e2e::join(trace);
-    EXPECT_LT(indexOf(trace, "dialog\t107\t输入", saveScreen), trace.size()) << e2e::join(trace);
-    const size_t saved = indexOf(trace, "save\t2\t第一页。", saveScreen);
-    EXPECT_LT(saved, indexOf(trace, "dialog-end\t112\t-1", saveScreen)) << e2e::join(trace);
-    const size_t loadScreen = indexOf(trace, "dialog\t112\tLoad", saved);
-    ASSERT_LT(loadScreen, trace.size()) << e2e::join(trace);
-    EXPECT_LT(indexOf(trace, "dialog-end\t112\t2", loadScreen), trace.size()) << e2e::join(trace);
-    const size_t load = indexOf(trace, "load\t2", loadScreen);
-    ASSERT_LT(load, trace.size()) << e2e::join(trace);
-    EXPECT_LT(indexOf(trace, "tag\tffff\t第一页。", load), trace.size()) << e2e::join(trace);
+    // EditComment is on: the comment dialog comes with the page text, and OK takes it.
+    const Played first = play(s, "first", "click\nkey Ctrl+S\ncontrol 302\ncontrol 1\nquit\n");
+    ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
+    const size_t saveScreen = indexOf(first.trace, "dialog\t112\tSave");
+    ASSERT_LT(saveScreen, first.trace.size()) << e2e::join(first.trace);
+    EXPECT_LT(indexOf(first.trace, "dialog\t107\t输入", saveScreen), first.trace.size()) << e2e::join(first.trace);
+    const size_t saved = indexOf(first.trace, "save\t2\t第二页。", saveScreen);
+    EXPECT_LT(saved, indexOf(first.trace, "dialog-end\t112\t-1", saveScreen)) << e2e::join(first.trace);
     for (const char* name : {"save02", "comm02.txt", "save02.dat"})
         EXPECT_TRUE(std::filesystem::is_regular_file(s.path() / "game" / "SAVE" / name)) << name;
+
+    // The load screen starts at the slot saved last by hand: slot 2 is its first row.
+    const Played second = play(s, "second", "key Ctrl+L\ncontrol 300\nquit\n");
+    ASSERT_EQ(second.outcome.exitCode, 0) << second.outcome.errors;
+    const auto& trace = second.trace;
+    const size_t loadScreen = indexOf(trace, "dialog\t112\tLoad");
+    ASSERT_LT(loadScreen, trace.size()) << e2e::join(trace);
+    const size_t chosen = indexOf(trace, "dialog-end\t112\t2", loadScreen);
+    const size_t load = indexOf(trace, "load\t2", chosen);
+    ASSERT_LT(load, trace.size()) << e2e::join(trace);
+    const auto music = std::find_if(trace.begin() + static_cast<std::ptrdiff_t>(chosen), trace.begin() + static_cast<std::ptrdiff_t>(load),
+                                    [](const std::string& l) {
+                                        return l.rfind("sound\t", 0) == 0 && l.find("\tplay\t") != std::string::npos &&
+                                               l.find("second") != std::string::npos;
+                                    });
+    EXPECT_NE(music, trace.begin() + static_cast<std::ptrdiff_t>(load)) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", load), trace.size()) << e2e::join(trace);
 }
 
 } // namespace
