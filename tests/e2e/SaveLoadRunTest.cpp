@@ -232,7 +232,7 @@ TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAcceleratorsAcrossRuns) {
     const Played first = play(s, "first", "click\nkey Ctrl+S\ncontrol 302\ncontrol 1\nquit\n");
     ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
     const size_t saveScreen = indexOf(first.trace, "dialog\t112\tSave");
-    ASSERT_LT(saveScreen, first.trace.size()) << e2e::join(first.trace);
+    ASSERT_LT(saveScreen, first.trace.size()) << first.outcome.errors << e2e::join(first.trace);
     EXPECT_LT(indexOf(first.trace, "dialog\t107\t输入", saveScreen), first.trace.size()) << e2e::join(first.trace);
     const size_t saved = indexOf(first.trace, "save\t2\t第二页。", saveScreen);
     EXPECT_LT(saved, indexOf(first.trace, "dialog-end\t112\t-1", saveScreen)) << e2e::join(first.trace);
