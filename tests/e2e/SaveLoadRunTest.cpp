@@ -148,7 +148,10 @@ TEST(SaveLoadRun, AKillWhileSavingLeavesTheSlotLoadable) {
         std::filesystem::remove_all(s.path() / "game" / "SAVE");
         const pid_t pid = e2e::spawnVnplay({"--headless", s.file("game")}, s.file("kill.err"));
         ASSERT_GT(pid, 0);
-        for (int i = 0; i < 400 && !std::filesystem::exists(state); ++i)
+        // The first save is whole once the system data after it is there too (save.dat
+        // holds the global that sends the next run to its LOAD).
+        const std::filesystem::path system = s.path() / "game" / "SAVE" / "save.dat";
+        for (int i = 0; i < 1000 && !(std::filesystem::exists(state) && std::filesystem::exists(system)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + 25 * round));
         kill(pid, SIGKILL);
