@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -11,6 +13,35 @@
 namespace platform {
 
 namespace {
+
+// ALSA prints every step of a failed device search to stderr ("ALSA lib pcm.c: ... Unknown
+// PCM default"), several lines before our own one line says the game runs silent. While SDL
+// probes, its messages go nowhere. SDL loads libasound itself; loading it here first gives
+// both the one library and its one handler.
+extern "C" void quietAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa {
+public:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+
+    QuietAlsa() {
+        static void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (library)
+            m_set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+        if (m_set)
+            m_set(&quietAlsaMessage);
+    }
+    ~QuietAlsa() {
+        if (m_set)
+            m_set(nullptr); // ALSA's own handler again
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    SetHandler m_set = nullptr;
+};
 
 class SdlOutput final : public AudioOutput {
 public:
@@ -24,6 +55,7 @@ public:
     }
 
     bool open(std::string& error) {
+        const QuietAlsa quiet;
         // SDL would otherwise install its own SIGINT/SIGTERM handlers.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

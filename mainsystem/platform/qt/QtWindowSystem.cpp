@@ -109,6 +109,20 @@ std::string ensureRuntimeFolder() {
     return pattern;
 }
 
+// The offscreen platform says what it cannot do for a window (raise it, grab the keyboard)
+// every time it is asked; a headless run asks for both as a window would. Those lines are
+// dropped, everything else goes where it went before.
+QtMessageHandler g_previousQtHandler = nullptr;
+
+void headlessQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_previousQtHandler)
+        g_previousQtHandler(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
+
 int g_argc = 1;
 char g_argv0[] = "vnplay";
 char* g_argv[] = {g_argv0, nullptr};
@@ -116,8 +130,14 @@ char* g_argv[] = {g_argv0, nullptr};
 class QtWindowSystem : public WindowSystem {
 public:
     explicit QtWindowSystem(bool headless) : m_headless(headless) {
-        if (headless)
+        if (headless) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            static const bool installed = [] {
+                g_previousQtHandler = qInstallMessageHandler(headlessQtMessage);
+                return true;
+            }();
+            (void)installed;
+        }
         m_runtimeFolder = ensureRuntimeFolder();
         if (!QApplication::instance())
             m_app = std::make_unique<QApplication>(g_argc, g_argv);
