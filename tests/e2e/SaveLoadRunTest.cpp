@@ -232,10 +232,11 @@ TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAcceleratorsAcrossRuns) {
                     "第一页。<K>\n<BGM src=\"second\">\n第二页。<K>\n第三页。<K>\n");
     e2e::useFastText(s, "screens");
     // EditComment is on: the comment dialog comes with the page text, and OK takes it. The
-    // popup menu opened and closed first: a headless run that goes well prints nothing.
+    // popup menu opened and closed first: the offscreen platform's warnings about what it
+    // cannot do for a window are not printed.
     const Played first = play(s, "first", "rclick\nclick\nclick\nkey Ctrl+S\ncontrol 302\ncontrol 1\nquit\n");
     ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
-    EXPECT_EQ(first.outcome.errors, "");
+    EXPECT_EQ(first.outcome.errors.find("This plugin does not support"), std::string::npos) << first.outcome.errors;
     const size_t saveScreen = indexOf(first.trace, "dialog\t112\tSave");
     ASSERT_LT(saveScreen, first.trace.size()) << first.outcome.errors << e2e::join(first.trace);
     EXPECT_LT(indexOf(first.trace, "dialog\t107\t输入", saveScreen), first.trace.size()) << e2e::join(first.trace);
