@@ -95,9 +95,9 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     const QImage thumbnail((s.path() / "game" / "SAVE" / "save03").string().c_str(), "PNG");
     EXPECT_EQ(thumbnail.size(), QSize(80, 60));
 
-    // The second run loads slot 3: the text the window showed last when it was saved runs
-    // again and waits, over the first page's background, with the work variable as it was
-    // at the save; a click goes on with the second page.
+    // The second run loads slot 3: the first page comes back as it was (it does not run
+    // again), the saved SAVE runs again, and the second page follows over the first page's
+    // background, with the work variable as it was at the save.
     const Played second = play(s, "second", "screenshot loaded.png\nclick\nquit\n");
     ASSERT_EQ(second.outcome.exitCode, 0) << second.outcome.errors;
     const auto& trace = second.trace;
@@ -106,13 +106,11 @@ TEST(SaveLoadRun, ASlotSavedInOneRunIsLoadedInTheNextAtTheSavedText) {
     // The restored variables are reported while the slot is read, before its "load" line.
     const size_t loadTag = indexOf(trace, "tag\t4005\t<LOAD No=\"new\">");
     EXPECT_LT(indexOf(trace, "var\tcoins\t7\t0", loadTag), load) << e2e::join(trace);
-    const size_t again = indexOf(trace, "tag\tffff\t第一页。", load);
-    EXPECT_LT(again, trace.size()) << e2e::join(trace);
-    EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", again), trace.size()) << e2e::join(trace);
-    EXPECT_EQ(indexOf(trace, "tag\tffff\t第一页。"), again) << "the first run's text before the load";
-    EXPECT_FALSE(has(trace, "tag\tffff\t不该到这里。")) << e2e::join(trace);
-    // The text that ran again is in the backlog once: the slot saved again after the load
-    // holds it once in its history.
+    EXPECT_EQ(indexOf(trace, "tag\tffff\t第一页。"), trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\t4004\t<SAVE no=\"3\" comment=\"三号\">", load), trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", load), trace.size()) << e2e::join(trace);
+    // The first page is in the backlog once: the slot saved again after the load holds it
+    // once in its history.
     std::vector<uint8_t> state;
     ASSERT_TRUE(platform::readWholeFile((s.path() / "game" / "SAVE" / "save03.dat").string(), state));
     runtime::SlotFile saved;
@@ -167,33 +165,34 @@ TEST(SaveLoadRun, AKillWhileSavingLeavesTheSlotLoadable) {
 }
 
 
-// A slot saved after the first page, loaded after lines were put in before the save.
+// A slot saved after the first page, loaded after a page was put in before it: the saved
+// index now points into the new lines, and the load goes on after the text the window
+// showed, wherever it stands now.
 TEST(SaveLoadRun, LoadingAfterTheScriptWasEditedLandsOnTheSameText) {
     Scratch s;
     s.writeGameText("game/game.ini", "[設定]\nname\t=\tedited\ntitle\t=\t改过\nstart\t=\tstart.txt\n");
-    const std::string tail = "第二页。<K>\n第三页。<K>\n<MARKER name=\"again\">\n<LOAD No=\"new\">\n";
     const std::string head = "<CALC work=\"runs\" operator=\"runs+1\" mode=\"global\">\n"
-                             "<A href=\"#again\" operator=\"runs>1\">\n"
-                             "第一页。<K>\n";
+                             "<A href=\"#again\" operator=\"runs>1\">\n";
+    const std::string tail = "第一页。<K>\n<SAVE no=\"7\">\n第二页。<K>\n第三页。<K>\n"
+                             "<MARKER name=\"again\">\n<LOAD No=\"new\">\n";
     e2e::useFastText(s, "edited");
-    s.writeGameText("game/script/start.txt", head + "<SAVE no=\"7\">\n" + tail);
+    s.writeGameText("game/script/start.txt", head + tail);
     const Played first = play(s, "first", "click\nquit\n");
     ASSERT_EQ(first.outcome.exitCode, 0) << first.outcome.errors;
 
-    // Lines put in before the saved position: the saved index now points at one of them.
     s.writeGameText("game/script/start.txt",
-                    head + "<CALC work=\"x\" operator=\"1\">\n<CALC work=\"y\" operator=\"2\">\n新的一页。<K>\n" +
-                        "<SAVE no=\"7\">\n" + tail);
-    const Played second = play(s, "second", "quit\n");
+                    head + "<CALC work=\"x\" operator=\"1\">\n<CALC work=\"y\" operator=\"2\">\n新的一页。<K>\n" + tail);
+    const Played second = play(s, "second", "click\nquit\n");
     ASSERT_EQ(second.outcome.exitCode, 0) << second.outcome.errors;
     const auto& trace = second.trace;
     const size_t load = indexOf(trace, "load\t7");
     ASSERT_LT(load, trace.size()) << e2e::join(trace);
-    // The text on screen at the save runs again and waits; the new page is not shown.
-    EXPECT_LT(indexOf(trace, "tag\tffff\t第一页。", load), trace.size()) << e2e::join(trace);
+    // The key wait after the shown text, then the second page: neither the new page nor
+    // the shown one runs again.
     EXPECT_EQ(indexOf(trace, "tag\tffff\t新的一页。", load), trace.size()) << e2e::join(trace);
+    EXPECT_EQ(indexOf(trace, "tag\tffff\t第一页。", load), trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", load), trace.size()) << e2e::join(trace);
 }
-
 
 // A slot whose state file was cut short: LOAD shows the error once, restores nothing and the
 // game goes on after the LOAD.
@@ -260,7 +259,10 @@ TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAcceleratorsAcrossRuns) {
                                                l.find("second") != std::string::npos;
                                     });
     EXPECT_NE(music, trace.begin() + static_cast<std::ptrdiff_t>(load)) << e2e::join(trace);
-    EXPECT_LT(indexOf(trace, "tag\tffff\t第二页。", load), trace.size()) << e2e::join(trace);
+    // The saved page comes back drawn as it was, waiting at its key wait: its text does
+    // not run again.
+    EXPECT_EQ(indexOf(trace, "tag\tffff\t第二页。", load), trace.size()) << e2e::join(trace);
+    EXPECT_LT(indexOf(trace, "tag\t1000\t<K>", load), indexOf(trace, "wait\tclick", load)) << e2e::join(trace);
 }
 
 } // namespace

@@ -90,41 +90,48 @@ bool isTextEntry(uint32_t code) {
            code == script::tag::Text;
 }
 
-// The position moved to the entry holding what the message window showed last: the newest
-// text, then the second-newest when the window holds more than two. Texts are the pieces
-// with something to read: line breaks, page separators and lone tags do not count.
-// Answers whether the entry at the position is then a text the backlog already holds (the
-// one that runs again).
-bool resynchronise(RuntimeState& rs, const std::vector<ScanString>& history) {
+// The restored page is drawn again whole and the game goes on with the entry that was
+// running when it was saved (a key wait, the SAVE). When the text before that entry is not
+// the text the window showed last, the script has changed since: the position moves to
+// the entry after that text (the newest, else the second-newest when the window holds
+// more than two), looked for from the position to the end, then from the start. Texts are
+// the pieces with something to read: line breaks, page separators and lone tags do not
+// count.
+void resynchronise(RuntimeState& rs, const std::vector<ScanString>& history) {
     std::vector<const ScanString*> newest;
     for (auto it = history.rbegin(); it != history.rend() && newest.size() < 2; ++it)
         if (!text::plainText(it->view()).empty())
             newest.push_back(&*it);
     if (newest.empty())
-        return false;
-    return rs.reader.withScript([&](script::LoadedScript& s) {
+        return;
+    rs.reader.withScript([&](script::LoadedScript& s) {
         const auto& entries = s.entries();
-        const size_t at = s.position();
-        if (at < entries.size() && entries[at].text == *newest[0])
-            return true;
+        const size_t at = std::min(s.position(), entries.size());
+        auto isText = [&](size_t i) {
+            return isTextEntry(entries[i].code) && !text::plainText(entries[i].text.view()).empty();
+        };
+        for (size_t i = std::min(at + 1, entries.size()); i-- > 0;) {
+            if (!isText(i))
+                continue;
+            if (textrules::equalsNoCase(entries[i].text.view(), newest[0]->view()))
+                return; // the script is as it was
+            break;
+        }
         const size_t tries = history.size() > 2 ? newest.size() : 1;
         for (size_t k = 0; k < tries; ++k) {
             const std::string_view wanted = newest[k]->view();
-            auto matches = [&](size_t i) {
-                return isTextEntry(entries[i].code) && textrules::equalsNoCase(entries[i].text.view(), wanted);
-            };
+            auto matches = [&](size_t i) { return isText(i) && textrules::equalsNoCase(entries[i].text.view(), wanted); };
             for (size_t i = at; i < entries.size(); ++i)
                 if (matches(i)) {
-                    s.setPosition(i);
-                    return true;
+                    s.setPosition(i + 1);
+                    return;
                 }
-            for (size_t i = 0; i < std::min(at, entries.size()); ++i)
+            for (size_t i = 0; i < at; ++i)
                 if (matches(i)) {
-                    s.setPosition(i);
-                    return true;
+                    s.setPosition(i + 1);
+                    return;
                 }
         }
-        return false;
     });
 }
 
@@ -273,19 +280,19 @@ void restoreSlot(OCGame& game, int32_t slot) {
         rs.reservedWord = f->reserved;
         game.autoAdvance = f->autoAdvance != 0 ? 1 : 0;
     }
+    // The page as it was; nothing of it runs again, so the backlog takes the next piece.
+    t.window.redrawCurrentPage();
     if (rs.pendingChoices > 0) {
         // The entry at the position is in the reader; a last entry is passed. The position
         // stays: the text before it would bring its CHOICE tags again, on top of the
         // pending choices just made.
-        t.window.redrawCurrentPage();
         rs.reader.copyCurrent();
         rs.reader.withScript([](script::LoadedScript& s) {
             if (!s.entries().empty() && s.position() + 1 == s.entries().size())
                 s.setPosition(s.entries().size());
         });
     } else {
-        // The text that runs again is in the backlog already.
-        t.backlog.setSkipNext(resynchronise(rs, f->messageWindow.history));
+        resynchronise(rs, f->messageWindow.history);
     }
     reportGlobals(rs);
     report::emit("load", {ScanString::format("%d", slot).view()});

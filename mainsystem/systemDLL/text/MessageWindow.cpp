@@ -303,10 +303,20 @@ void MessageWindow::restore(const MessageWindowRecord& r) {
 
 void MessageWindow::redrawCurrentPage() {
     TextArea& area = currentBox().text();
-    const ScanString page = area.pageText();
+    std::string_view page = area.pageText().view();
+    // A page saved in its key wait or page-end wait ends with that tag: the entry runs again
+    // after the load, draws its cursor after the text and puts the tag back.
+    for (std::string_view wait : {std::string_view("<K>"), std::string_view("<P>")})
+        if (page.size() >= wait.size() && textrules::equalsNoCase(page.substr(page.size() - wait.size()), wait)) {
+            page.remove_suffix(wait.size());
+            break;
+        }
+    const ScanString text(page);
     area.setPageText({});
     area.resetPen();
-    area.addText(page.view(), Waiting::No);
+    area.addText(text.view(), Waiting::No);
+    if (!text.empty())
+        currentBox().show(Reveal::Later);
 }
 
 void MessageWindow::write(resource::ResourceStream& stream, uint32_t version,

@@ -126,8 +126,8 @@ public:
     // The boxes rebuilt from the record (the wait cursor hidden first); the history is
     // the caller's to restore.
     void restore(const MessageWindowRecord& record);
-    // The current box's page text drawn again from the top, without waiting (after a
-    // restore whose text does not run again: a menu of pending choices comes next).
+    // The current box's page text drawn again from the top, without waiting, and the box
+    // shown (revealed later) when it has text: a restored page looks as it did.
     void redrawCurrentPage();
     // Both through a stream of file version v, for the tests and tools.
     void write(resource::ResourceStream& stream, uint32_t version,
