@@ -20,6 +20,8 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+} // namespace
+
 int syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -29,8 +31,6 @@ int syncFolder(const std::string& folder) {
     // Some file systems cannot flush a folder; the rename itself has happened.
     return rc == EINVAL ? 0 : rc;
 }
-
-} // namespace
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -79,7 +79,7 @@ int AtomicFile::write(const void* bytes, size_t size) {
     return 0;
 }
 
-int AtomicFile::commit() {
+int AtomicFile::commit(FolderSync folder) {
     if (m_fd < 0)
         return EBADF;
     int rc = ::fsync(m_fd) == 0 ? 0 : errno;
@@ -93,7 +93,7 @@ int AtomicFile::commit() {
         return rc;
     }
     m_temporary.clear();
-    return syncFolder(parentOf(m_path));
+    return folder == FolderSync::Now ? syncFolder(parentOf(m_path)) : 0;
 }
 
 int replaceFile(const std::string& hostPath, const void* bytes, size_t size) {

@@ -20,6 +20,10 @@ namespace platform {
 // The steps of replaceFile one by one, for callers that write in pieces:
 //   AtomicFile f; f.open(path); f.write(...); f.commit();   // nothing replaced until commit
 // A writer destroyed without commit removes its temporary file.
+// Whether a commit flushes the folder too (Later: the caller renames several files and
+// flushes the folder once, with syncFolder, after the last).
+enum class FolderSync { Now, Later };
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -29,7 +33,7 @@ public:
 
     [[nodiscard]] int open(const std::string& hostPath);
     [[nodiscard]] int write(const void* bytes, size_t size);
-    [[nodiscard]] int commit();
+    [[nodiscard]] int commit(FolderSync folder = FolderSync::Now);
     const std::string& temporaryPath() const { return m_temporary; }
 
 private:
@@ -39,6 +43,9 @@ private:
     std::string m_path;
     std::string m_temporary;
 };
+
+// Flushes the folder's entries (the renames into it) to the disk; 0 or the errno.
+[[nodiscard]] int syncFolder(const std::string& hostPath);
 
 // The whole file, up to maxBytes (a longer file reads as its first maxBytes). False when
 // it cannot be opened or read.

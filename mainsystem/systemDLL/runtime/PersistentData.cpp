@@ -85,14 +85,23 @@ SaveDat gatherSaveDat(OCGame& game, RuntimeState& rs) {
     return d;
 }
 
+// Replaces the file, leaving the folder's flush to the caller.
 void replaceOrThrow(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (const int rc = platform::replaceFile(path, bytes.data(), bytes.size()); rc != 0) {
-        std::fprintf(stderr, "korvane: cannot write %s: %s\n", path.c_str(), std::strerror(rc));
-        throw errorFromUtf8(static_cast<uint32_t>(rc), "文件读取失败。");
-    }
+    platform::AtomicFile file;
+    if (int rc = file.open(path); rc != 0)
+        writeFailed(path, rc);
+    if (int rc = file.write(bytes.data(), bytes.size()); rc != 0)
+        writeFailed(path, rc);
+    if (int rc = file.commit(platform::FolderSync::Later); rc != 0)
+        writeFailed(path, rc);
 }
 
 } // namespace
+
+void writeFailed(const std::string& path, int rc) {
+    std::fprintf(stderr, "korvane: cannot write %s: %s\n", path.c_str(), std::strerror(rc));
+    throw errorFromUtf8(static_cast<uint32_t>(rc), "文件读取失败。");
+}
 
 std::string chooseSaveFolder(const std::string& gameFolder, std::string_view gameNameUtf8) {
     const std::string existing = existingEntry(gameFolder, "SAVE");
@@ -175,6 +184,8 @@ void writeSystemData(OCGame& game) {
     replaceOrThrow(saveFilePath(folder, ReadFlagFileName), flags);
     replaceOrThrow(saveFilePath(folder, SeenPictureFileName),
                    writeSeenPictureFile(graphics::graphicsState(game).scene.seen.names()));
+    if (int rc = platform::syncFolder(folder); rc != 0)
+        writeFailed(folder, rc);
 }
 
 void attachPersistentData(OCGame& game) {

@@ -22,6 +22,10 @@ const std::string& saveFolder(OCGame& game);
 // (saves copied from Windows), else the name as given.
 std::string saveFilePath(const std::string& folder, std::string_view fileName);
 
+// A file of the save folder that could not be written (errno rc): said on stderr, raised as
+// the engine's OCErrorException.
+[[noreturn]] void writeFailed(const std::string& path, int rc);
+
 // Read system data: save.dat when it exists; sys01.dat and sys02.dat when its version is 4
 // or more. A damaged file ends the reading quietly; what was read stays.
 void readSystemData(OCGame& game);

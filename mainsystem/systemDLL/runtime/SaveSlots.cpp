@@ -79,11 +79,6 @@ void gather(OCGame& game, SlotFile& f) {
     f.autoAdvance = game.autoAdvance ? 1 : 0;
 }
 
-[[noreturn]] void writeFailed(const std::string& path, int rc) {
-    std::fprintf(stderr, "korvane: cannot write %s: %s\n", path.c_str(), std::strerror(rc));
-    throw errorFromUtf8(static_cast<uint32_t>(rc), "文件读取失败。");
-}
-
 // The text of a message window entry, for the position's re-synchronisation.
 bool isTextEntry(uint32_t code) {
     return code == script::tag::K || (code >= script::tag::Font && code <= script::tag::TermEnd) || code == script::tag::Page ||
@@ -203,8 +198,10 @@ void saveToSlot(OCGame& game, int32_t slot, const ScanString& comment) {
             writeFailed(p.path, rc);
     }
     for (Piece& p : pieces)
-        if (int rc = p.file.commit(); rc != 0)
+        if (int rc = p.file.commit(platform::FolderSync::Later); rc != 0)
             writeFailed(p.path, rc);
+    if (int rc = platform::syncFolder(saveFolder(game)); rc != 0)
+        writeFailed(saveFolder(game), rc);
 
     rs.lastSavedSlot = slot;
     if (slot != text::ChoiceSaveSlot)
