@@ -118,8 +118,11 @@ public:
                 error = "the button " + std::to_string(id) + " takes no VALUE";
                 return false;
             }
-            QDialog& d = m_dialog;
-            QMetaObject::invokeMethod(&d, [&d, id] { id == IdOk ? d.accept() : d.reject(); }, Qt::QueuedConnection);
+            // Ended at once: the chooser is gone before the automation's next act arrives.
+            if (id == IdOk)
+                m_dialog.accept();
+            else
+                m_dialog.reject();
             return true;
         }
         if (id < ColourRedId || id > ColourBlueId) {
