@@ -486,6 +486,30 @@ TEST(SettingsDialog, PagesOnTheWindowThread) {
     EXPECT_EQ(std::vector<uint8_t>(g.game.customColours.begin() + 4, g.game.customColours.begin() + 8),
               (std::vector<uint8_t>{1, 2, 3, 0}));
 
+    // The font chooser's cancel, as fontshim finds the dialog: a visible top-level dialog
+    // titled "设定", rejected. Page 108 is stored on the way out and the store written.
+    g.game.name = "fontshim";
+    s.SkipHold = 0;
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog && dialog->isVisible() && dialog->windowTitle() == QString::fromUtf8("设定")) {
+                std::string error;
+                frame::openDialog()->actOnControl(1013, 1, error);
+                dialog->reject();
+                cancelled = true;
+                return;
+            }
+        }
+    });
+    dialogs::runSettingsDialog(g.game);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(s.SkipHold, 1u);
+    auto key = platform::settingsStore()->openKey("fontshim", platform::KeyOpen::Existing);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->queryDword("SkipHold"), std::optional<uint32_t>(1));
+
     // Every page drawn.
     withDialog(g.game, [&](dialogs::EngineDialog& d, frame::OpenDialog& open) {
         const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInchX() / 96.0;
