@@ -45,6 +45,7 @@ constexpr int kTabsX = 8, kTabsY = 8, kTabsWidth = 424, kTabsHeight = 24;
 constexpr int kPageX = 16, kPageY = 44, kPageWidth = 408, kPageHeight = 366;
 constexpr int kCloseX = 332, kCloseY = 426, kCloseWidth = 100, kCloseHeight = 26;
 constexpr int kLine = 22;
+constexpr int kTop = 26; // the first line inside a group box, below its title
 constexpr int kMaxVoiceBoxes = 15;
 constexpr int kFirstVoiceBox = 1051;
 constexpr uint32_t kLinkColour = 0x00FF0000; // 0x00BBGGRR: blue
@@ -295,7 +296,7 @@ private:
             {1081, "猎奇CG柔化处理（加重处理量）\n※快进时无效", s.shading == 0, 36},
             {1084, "猎奇CG亮度降低", s.ExtraCG != 0, 20},
         };
-        int y = 20;
+        int y = kTop;
         for (const Box& b : boxes) {
             check(b.id, b.text, 12, y, 380, b.height)->setChecked(b.on);
             y += b.height + 2;
@@ -317,11 +318,11 @@ private:
         group(0, "Movie的设定", 0, 274, kPageWidth, 88);
         auto* play = new QRadioButton(utf8("播放"));
         auto* dontPlay = new QRadioButton(utf8("不播放"));
-        addControl(1017, play, m_page, 12, 294, 120, 20);
-        addControl(1018, dontPlay, m_page, 140, 294, 120, 20);
+        addControl(1017, play, m_page, 12, 274 + kTop, 120, 20);
+        addControl(1018, dontPlay, m_page, 140, 274 + kTop, 120, 20);
         play->setChecked(s.MovieMode == 1);
         dontPlay->setChecked(s.MovieMode == 2);
-        check(1082, "为保持快进而中断Movie", 12, 318)->setChecked(s.MovieSkip != 0);
+        check(1082, "为保持快进而中断Movie", 12, 274 + kTop + kLine + 2)->setChecked(s.MovieSkip != 0);
     }
 
     void storeBasicPage() {
@@ -350,21 +351,21 @@ private:
         PlayerSettings& s = playerSettings();
         const bool voices = !m_voices.empty();
         group(0, "文本设定", 0, 0, kPageWidth, kPageHeight - 4);
-        check(1020, "文字做消除锯齿处理", 12, 20)->setChecked(s.Antialiasing != 0);
-        QCheckBox* trans = check(1021, "使透过背景", 12, 20);
+        check(1020, "文字做消除锯齿处理", 12, kTop)->setChecked(s.Antialiasing != 0);
+        QCheckBox* trans = check(1021, "使透过背景", 12, kTop);
         trans->setChecked(s.BackgroundTrans != 0);
         trans->setEnabled(false);
         trans->hide();
-        check(1089, "文本框利用效果显示", 12, 20 + kLine)->setChecked(s.MessageEffect != 0);
-        check(1096, "在回想模式中使用滚动轴", 12, 20 + 2 * kLine)->setChecked(s.LogWheel != 0);
-        check(1091, "自动播放文本", 12, 20 + 3 * kLine)->setChecked(m_game.autoAdvance != 0);
-        check(1022, "在无语音的情况下自动播放文字", 12, 20 + 4 * kLine)->setChecked(s.AutoHitret != 0);
-        check(1023, "在语音停止时播放文本", 12, 20 + 5 * kLine)->setChecked(s.VoiceSync != 0);
-        check(1024, "在播放语音前加入等待", 12, 20 + 6 * kLine)->setChecked(s.HitretWait != 0);
+        check(1089, "文本框利用效果显示", 12, kTop + kLine)->setChecked(s.MessageEffect != 0);
+        check(1096, "在回想模式中使用滚动轴", 12, kTop + 2 * kLine)->setChecked(s.LogWheel != 0);
+        check(1091, "自动播放文本", 12, kTop + 3 * kLine)->setChecked(m_game.autoAdvance != 0);
+        check(1022, "在无语音的情况下自动播放文字", 12, kTop + 4 * kLine)->setChecked(s.AutoHitret != 0);
+        check(1023, "在语音停止时播放文本", 12, kTop + 5 * kLine)->setChecked(s.VoiceSync != 0);
+        check(1024, "在播放语音前加入等待", 12, kTop + 6 * kLine)->setChecked(s.HitretWait != 0);
         widget<QWidget>(1023)->setVisible(voices);
         widget<QWidget>(1024)->setVisible(voices);
 
-        const int speedY = 20 + 7 * kLine + 10;
+        const int speedY = kTop + 7 * kLine + 10;
         label(0, utf8("文本："), 12, speedY, 136);
         label(0, utf8("快"), 150, speedY, 20);
         QSlider* speed = slider(1025, 0, 20, s.MessageSpeed, 172, speedY - 2, 190);
@@ -512,7 +513,7 @@ private:
             {1049, "SE", p.effectVolume, 0, 0, 0},
             {1044, "语音", p.voiceVolume, 1046, 1047, 1048},
         };
-        int y = 52;
+        int y = 30 + kTop + 2;
         for (const Row& r : rows) {
             QLabel* name = label(r.nameId, utf8(r.name), 12, y + 2, 56);
             QLabel* min = label(r.minId, QStringLiteral("Min"), 70, y + 2, 32);
@@ -534,7 +535,7 @@ private:
         const int boxes = std::min(static_cast<int>(m_voices.size()), kMaxVoiceBoxes);
         for (int i = 0; i < boxes; ++i) {
             auto* box = new QCheckBox(engineText(m_voices[static_cast<size_t>(i)].name.view()));
-            addControl(kFirstVoiceBox + i, box, m_page, 12 + (i % 3) * 132, 210 + (i / 3) * 28, 126, 22);
+            addControl(kFirstVoiceBox + i, box, m_page, 12 + (i % 3) * 132, 188 + kTop + (i / 3) * 28, 126, 22);
             box->setChecked(m_voices[static_cast<size_t>(i)].enabled);
             onToggle(kFirstVoiceBox + i, [this, i](bool on) { sound::setVoiceClassEnabled(m_game, i, on); });
         }
@@ -570,7 +571,7 @@ private:
         QString text = QString::fromUtf8(frame::systemReportText(facts).c_str());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         report->setPlainText(text);
-        addControl(1070, report, m_page, 12, 20, kPageWidth - 24, 230);
+        addControl(1070, report, m_page, 12, kTop, kPageWidth - 24, 226);
 
         label(0, QStringLiteral("SystemVersion"), 12, 262, 110);
         label(1088, QString::fromStdString(frame::engineFileVersion()), 130, 262, 260);
@@ -590,7 +591,7 @@ private:
 
     void makeKeysPage() {
         group(0, "快捷键一览", 0, 0, kPageWidth, kPageHeight - 4);
-        int y = 22;
+        int y = kTop + 2;
         for (const ShortcutKey& k : kShortcutKeys) {
             label(0, utf8(k.action), 20, y, 150);
             label(0, utf8(k.key), 180, y, 210);
