@@ -12,11 +12,13 @@
 #include "dialogs/SettingsDialog.h"
 #include "frame/OCGame.h"
 #include "frame/Settings.h"
+#include "platform/AudioDevice.h"
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "resource/ResourceStream.h"
 #include "sound/SoundCommands.h"
 #include "sound/SoundSettings.h"
+#include "sound/SoundState.h"
 #include "text/TextState.h"
 
 #include <QAbstractButton>
@@ -317,6 +319,11 @@ struct WindowGame {
 
     explicit WindowGame(bool voices, bool termList) {
         sound::attachSound(game);
+        // The null output: the version page names the output the device plays through.
+        platform::AudioDeviceOptions options;
+        options.output = platform::AudioOutputKind::Null;
+        sound::soundState(game)->deviceOptions = options;
+        game.hooks.sound.setupSound();
         if (voices) {
             IniFile ini(platform::fromUtf8("[音声]\n春香\t1\n千早\t0\n律子\t1\n[テスト音声]\nt\n"));
             game.hooks.sound.readVoiceSections(ini);
@@ -449,7 +456,7 @@ TEST(SettingsDialog, PagesOnTheWindowThread) {
         ASSERT_NE(report, nullptr);
         EXPECT_TRUE(report->isReadOnly());
         const QString text = report->toPlainText();
-        for (const char* part : {"屏幕分辨率: ", "内存   可用空间: ", "系统驱动器信息:  ", "桌面: ", "声音输出: "})
+        for (const char* part : {"屏幕分辨率: ", "内存   可用空间: ", "系统驱动器信息:  ", "桌面: ", "声音输出: null"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         EXPECT_EQ(qobject_cast<QLabel*>(d.control(1091))->text(), QStringLiteral("1.25"));
         EXPECT_FALSE(qobject_cast<QLabel*>(d.control(1088))->text().isEmpty());
