@@ -111,6 +111,8 @@ void attachSettingsGame(OCGame& game) {
         if (code == 40003)
             reportValues(game, dialogs::runSettingsDialog(game));
     };
+    // The frame calls it once UI request 4 with 40003 is done (the SYSTEM command's way).
+    game.hooks.dialogs.settingsDialogClosed = [] { report::emit("closed", {}); };
     auto steps = std::make_shared<int>(0);
     game.hooks.runtime.step = [&game, steps] {
         if ((*steps)++ != 0)
@@ -137,7 +139,7 @@ e2e::InProcessRun play(const Scratch& s, const std::string& acts) {
 
 // The dialog's own lines: acts, opening and closing, store writes, the values after.
 std::vector<std::string> dialogLines(const std::vector<std::string>& trace) {
-    static const char* const kinds[] = {"input", "dialog", "dialog-end", "settings", "after", "web"};
+    static const char* const kinds[] = {"input", "dialog", "dialog-end", "settings", "after", "web", "closed"};
     std::vector<std::string> out;
     for (const std::string& line : trace) {
         const std::string kind = line.substr(0, line.find('\t'));
@@ -271,8 +273,10 @@ TEST(SettingsDialog, ActsChangeTheValuesTheirPagesStandFor) {
         const auto stored = storedValues(s);
         for (const auto& [name, value] : c.file)
             EXPECT_EQ(stored.count(name) ? stored.at(name) : "(missing)", value) << name;
-        // The dialog opened and closed as 106 with its title.
+        // The dialog opened and closed as 106 with its title; then the script thread had its
+        // turn to show what changed.
         EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog\t106\t设定"), lines.end());
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), "closed");
     }
 }
 
