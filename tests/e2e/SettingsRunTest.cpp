@@ -178,3 +178,20 @@ TEST(SettingsRun, ValuesOfEveryPageReachTheFileAndTheGame) {
     EXPECT_EQ(countColour(before, true), 0);
     EXPECT_GT(countColour(after, true), 20);
 }
+
+// The popup menu's "设定" opens the same dialog on the window thread while the script waits
+// in the menu; closing it from page 115 after leaving 108 writes the store once.
+TEST(SettingsRun, ThePopupMenuOpensTheDialog) {
+    Scratch s;
+    writeSettingsGame(s);
+    const e2e::InProcessRun run = e2e::runHeadlessInProcess(
+        s, "rclick\nmenu 40013\ncontrol 1013 1\ncontrol 1005 4\ncontrol 2\nclick\nclick\nclick\n", attachReporting);
+    ASSERT_EQ(run.status, 0) << run.message << "\n" << e2e::join(run.trace);
+    std::vector<std::string> lines;
+    for (const std::string& l : run.trace)
+        if (l.rfind("dialog", 0) == 0 || l.rfind("settings\t", 0) == 0)
+            lines.push_back(l);
+    EXPECT_EQ(lines, (std::vector<std::string>{"dialog\t106\t设定", "settings\tsaved\t108", "dialog-end\t106\t2"}))
+        << e2e::join(run.trace);
+    EXPECT_NE(e2e::readFile(s.file("config/korvane/settingsrun.ini")).find("SkipHold=1"), std::string::npos);
+}
