@@ -31,7 +31,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -647,10 +646,8 @@ SettingsDialogResult runSettingsDialog(OCGame& game) {
         OCGame& game;
         ~Resume() { callHook(game.hooks.graphics.resumePresentation); }
     } resume{game};
-    const std::optional<int32_t> code =
-        runEngineDialog(game, [&game](QWidget* owner) { return makeSettingsDialog(game, owner); },
-                        [&result](EngineDialog&, int32_t) { result.opened = true; });
-    (void)code;
+    runEngineDialog(game, [&game](QWidget* owner) { return makeSettingsDialog(game, owner); },
+                    [&result](EngineDialog&, int32_t) { result.opened = true; });
     result.picturesChanged = s.shading != shading || s.ExtraCG != extraCG;
     return result;
 }
