@@ -4,6 +4,7 @@
 #include "frame/GameHooks.h"
 #include "frame/OCGame.h"
 #include "graphics/Transition.h"
+#include "text/TextState.h"
 
 #include <atomic>
 #include <memory>
@@ -27,6 +28,11 @@ void attachSettingsDialog(OCGame& game) {
             picturesChanged->store(true);
     };
     dialogs.settingsDialogClosed = [&game, picturesChanged] {
+        // The message boxes take the frame opacity of the settings again.
+        text::TextState& t = text::textState(game);
+        for (int k = 0; k < text::MessageBoxCount; ++k)
+            t.window.box(k).applyOpacity();
+        t.host.present();
         if (picturesChanged->exchange(false))
             graphics::reapplyPicturesWithFade(game, kRefadeMs);
     };
