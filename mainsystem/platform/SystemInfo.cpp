@@ -4,6 +4,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,11 +195,49 @@ std::string mountPointOf(std::string_view absolutePath, const std::vector<MountE
     return best;
 }
 
+MountEntry mountOf(std::string_view absolutePath, const std::vector<MountEntry>& mounts) {
+    MountEntry found{mountPointOf(absolutePath, mounts), {}};
+    for (const MountEntry& m : mounts)
+        if (m.mountPoint == found.mountPoint)
+            found.type = m.type; // a later mount on the same point hides the earlier one
+    return found;
+}
+
+DesktopFacts desktopFactsFrom(const char* (*getenv)(const char*)) {
+    auto value = [getenv](const char* name) {
+        const char* v = getenv(name);
+        return std::string(v ? v : "");
+    };
+    DesktopFacts d;
+    std::string type = value("XDG_SESSION_TYPE");
+    for (char& c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "wayland")
+        d.session = "Wayland";
+    else if (type == "x11")
+        d.session = "X11";
+    else if (!value("WAYLAND_DISPLAY").empty())
+        d.session = "Wayland";
+    else if (!value("DISPLAY").empty())
+        d.session = "X11";
+    d.desktop = value("XDG_CURRENT_DESKTOP");
+    return d;
+}
+
+DesktopFacts desktopFacts() {
+    DesktopFacts d = desktopFactsFrom([](const char* name) -> const char* { return std::getenv(name); });
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        d.windowPlatform = QGuiApplication::platformName().toStdString();
+    return d;
+}
+
 FileSystemFacts fileSystemFacts(const std::string& path) {
     FileSystemFacts f;
     std::error_code ec;
     const std::string canonical = std::filesystem::weakly_canonical(path, ec).string();
-    f.mountPoint = mountPointOf(ec ? path : canonical, parseMounts(readWhole("/proc/self/mounts")));
+    const MountEntry mount = mountOf(ec ? path : canonical, parseMounts(readWhole("/proc/self/mounts")));
+    f.mountPoint = mount.mountPoint;
+    f.type = mount.type;
     struct statvfs st{};
     if (statvfs(path.c_str(), &st) == 0) {
         f.availableBytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;

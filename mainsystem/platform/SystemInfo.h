@@ -53,6 +53,7 @@ MemoryFacts memoryFacts();
 
 struct FileSystemFacts {
     std::string mountPoint;      // where the file system holding the path is mounted
+    std::string type;            // its type as the mount table names it ("ext4", "tmpfs")
     uint64_t availableBytes = 0; // to an unprivileged user
     uint64_t totalBytes = 0;
 };
@@ -66,5 +67,18 @@ struct MountEntry {
 std::vector<MountEntry> parseMounts(std::string_view text);
 // The longest mount point that holds the absolute path.
 std::string mountPointOf(std::string_view absolutePath, const std::vector<MountEntry>& mounts);
+// The entry of that mount point (the last one mounted there); "/" with no type when none.
+MountEntry mountOf(std::string_view absolutePath, const std::vector<MountEntry>& mounts);
+
+struct DesktopFacts {
+    std::string session; // "Wayland", "X11", or empty without a graphical session
+    std::string desktop; // XDG_CURRENT_DESKTOP ("GNOME", "KDE"), may be empty
+    std::string windowPlatform; // the window system plugin the game uses ("xcb", "wayland", "offscreen")
+};
+// From the session's environment: XDG_SESSION_TYPE first, then WAYLAND_DISPLAY, then
+// DISPLAY. getenv answers null for a variable that is not set.
+DesktopFacts desktopFactsFrom(const char* (*getenv)(const char*));
+// With the window system plugin when the window host is up.
+DesktopFacts desktopFacts();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "Subsystems.h"
 
 #include "dialogs/SaveLoadAttach.h"
+#include "dialogs/SettingsAttach.h"
 #include "frame/OCGame.h"
 #include "frame/Run.h"
 #include "graphics/GraphicsState.h"
@@ -24,6 +25,7 @@ void attachSubsystems(OCGame& game) {
     text::attachText(game);
     sound::attachSound(game);
     dialogs::attachSaveLoadScreen(game);
+    dialogs::attachSettingsDialog(game);
 }
 
 } // namespace engine

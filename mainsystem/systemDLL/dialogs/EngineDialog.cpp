@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -135,6 +137,12 @@ void EngineDialog::addControl(int32_t id, QWidget* widget, int x, int y, int wid
     m_controls[id] = widget;
 }
 
+void EngineDialog::addControl(int32_t id, QWidget* widget, QWidget* parent, int x, int y, int width, int height) {
+    widget->setParent(parent ? parent : this);
+    widget->setGeometry(scaled(x, y, width, height));
+    m_controls[id] = widget;
+}
+
 QWidget* EngineDialog::control(int32_t id) const {
     const auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second.data();
@@ -165,6 +173,13 @@ bool EngineDialog::actOnControl(int32_t id, std::optional<int64_t> value, std::s
         }
         return true;
     };
+    if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        // A radio button is selected, never cleared: its neighbour clears it.
+        if (value && !needValue(1, 1))
+            return false;
+        radio->click();
+        return true;
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         if (button->isCheckable()) {
             if (value && !needValue(0, 1))
@@ -208,6 +223,12 @@ bool EngineDialog::actOnControl(int32_t id, std::optional<int64_t> value, std::s
         if (!needValue(0, tabs->count() - 1))
             return false;
         tabs->setCurrentIndex(static_cast<int>(*value));
+        return true;
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(w)) {
+        if (!needValue(0, bar->count() - 1))
+            return false;
+        bar->setCurrentIndex(static_cast<int>(*value));
         return true;
     }
     if (auto* list = qobject_cast<QAbstractItemView*>(w)) {

@@ -50,6 +50,8 @@ public:
 
     // Makes the widget reachable as the control `id` and places it (96 DPI pixels).
     void addControl(int32_t id, QWidget* widget, int x, int y, int width, int height);
+    // The same inside a child of the dialog (a tab page): placed in the parent's pixels.
+    void addControl(int32_t id, QWidget* widget, QWidget* parent, int x, int y, int width, int height);
     QWidget* control(int32_t id) const;
 
     // What Escape, the window's close and a cancelled run end the dialog with.

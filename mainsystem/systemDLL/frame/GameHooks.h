@@ -142,6 +142,11 @@ struct DialogHooks {
     // UI request 4 (window): the name entry (113), the save screen (40001), the load
     // screen (40002), the settings dialog (40003). The menu mask is checked before.
     std::function<void(int32_t code)> openDialog;
+    // The settings dialog has closed (script, the script thread's turn after the window
+    // thread ran it: after UI request 4 with 40003, and after the menu's 40013 in a wait):
+    // what the dialog changed that the script thread must show. May be called more than
+    // once for one dialog.
+    std::function<void()> settingsDialogClosed;
     // The save/load screen (either thread, modal): answers the slot chosen in load mode,
     // -1 otherwise (closed, cancelled, saved). comment: the caller's, may be empty.
     // Absent: there is no screen, and nothing is saved or loaded through it.

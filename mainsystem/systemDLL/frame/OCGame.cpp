@@ -215,6 +215,10 @@ int32_t OCGame::sendUIRequest(const UIRequest& request) {
     int32_t result = 0;
     platform::runOnWindowThread([&] { result = app->onUIRequest(request); },
                                 platform::Dispatch::Blocking);
+    // The settings dialog asked for by the script thread (Ctrl+T in a wait, the SYSTEM
+    // command) has closed: what it changed is shown now, on this thread.
+    if (request.code == 4 && (request.argument & 0xFFFF) == 40003 && !platform::onWindowThread())
+        callHook(hooks.dialogs.settingsDialogClosed);
     return result;
 }
 

@@ -294,6 +294,7 @@ void OCGame::autoAdvanceAfterDialog() {
 OCGame::WaitStep OCGame::playerCommand(int32_t accelerator) {
     switch (accelerator) {
     case 40003: // the settings dialog has closed
+        callHook(hooks.dialogs.settingsDialogClosed);
         autoAdvanceAfterDialog();
         return {};
     case 40005:

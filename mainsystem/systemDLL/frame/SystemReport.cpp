@@ -134,6 +134,7 @@ SystemFacts gatherSystemFacts() {
     SystemFacts f;
     f.osName = osName();
     f.processor = processorInfo().description;
+    f.desktop = platform::desktopFacts();
     f.display = platform::displayFacts();
     f.memory = platform::memoryFacts();
     std::error_code ec;
@@ -142,16 +143,25 @@ SystemFacts gatherSystemFacts() {
 }
 
 std::string systemReportText(const SystemFacts& f) {
+    std::string desktop = "桌面: " + (f.desktop.session.empty() ? std::string("无") : f.desktop.session);
+    if (!f.desktop.desktop.empty())
+        desktop += " (" + f.desktop.desktop + ")";
+    if (!f.desktop.windowPlatform.empty())
+        desktop += "  窗口系统: " + f.desktop.windowPlatform;
     std::string screen = format("屏幕分辨率: %d×%d %dBits", f.display.width, f.display.height, f.display.depth);
     if (f.display.refreshHz != 0)
         screen += format(" 屏幕刷新率 %dHz", f.display.refreshHz);
     const std::string memory = format("内存   可用空间: %" PRIu64 "KB ／ 总容量: %" PRIu64 "KB\r\n",
                                       f.memory.availableBytes >> 10, f.memory.totalBytes >> 10);
+    std::string where = f.gameFileSystem.mountPoint;
+    if (!f.gameFileSystem.type.empty())
+        where += " (" + f.gameFileSystem.type + ")";
     const std::string disk = format("系统驱动器信息:  %s  可用空间: %" PRIu64 " MB ／ 总容量: %" PRIu64 " MB",
-                                    f.gameFileSystem.mountPoint.c_str(),
-                                    f.gameFileSystem.availableBytes >> 20,
+                                    where.c_str(), f.gameFileSystem.availableBytes >> 20,
                                     f.gameFileSystem.totalBytes >> 20);
-    return f.osName + "\r\n" + f.processor + "\r\n" + screen + "\r\n" + memory + "\r\n" + disk;
+    const std::string sound = "声音输出: " + (f.soundOutput.empty() ? std::string("无") : f.soundOutput);
+    return f.osName + "\r\n" + f.processor + "\r\n" + desktop + "\r\n" + screen + "\r\n" + memory + "\r\n" +
+           disk + "\r\n" + sound;
 }
 
 std::string systemReportText() { return systemReportText(gatherSystemFacts()); }

@@ -53,14 +53,20 @@ bool soundOutputAvailable();
 
 struct SystemFacts {
     std::string osName;
-    std::string processor;
+    std::string processor; // with the measured speed when there is one
+    platform::DesktopFacts desktop;
     platform::DisplayFacts display;
     platform::MemoryFacts memory;
     platform::FileSystemFacts gameFileSystem;
+    std::string soundOutput; // the output the sound device plays through ("sdl:pulseaudio"), may be empty
 };
+// The machine's facts; the game folder is the current folder. The sound output is the
+// caller's to fill: only the sound device knows it.
 SystemFacts gatherSystemFacts();
 
-// The version tab's report (UTF-8), lines joined with CR LF.
+// The version tab's report (UTF-8), lines joined with CR LF: the operating system, the
+// processor, the desktop session, the screen, the memory, the game folder's file system
+// and the sound output.
 std::string systemReportText(const SystemFacts& facts);
 std::string systemReportText();
 

@@ -247,6 +247,19 @@ void restoreStagedScene(OCGame& game, const StagedScene& saved) {
         replace(staged.layers[i], saved.layers[i]);
 }
 
+void reloadScenePictures(OCGame& game) {
+    GraphicsState& g = graphicsState(game);
+    StagedScene& staged = g.scene.staged;
+    auto reload = [&g](auto& record) {
+        dropLayer(g.screen, record.screenId);
+        record.picture.release();
+        record.dirty = true;
+    };
+    reload(staged.background);
+    for (BustupSlot& slot : staged.bustups)
+        reload(slot);
+}
+
 void clearScene(OCGame& game) {
     GraphicsState& g = graphicsState(game);
     StagedScene& scene = g.scene.staged;

@@ -39,6 +39,10 @@ void resetScene(OCGame& game);
 // next apply builds the saved scene afresh.
 void restoreStagedScene(OCGame& game, const StagedScene& saved);
 
+// The background and the character pictures leave the Screen and are read again at the
+// next apply, under the ExtraCG and shading choices of that moment.
+void reloadScenePictures(OCGame& game);
+
 // FACE. mode "OFF" removes every face and hides the visible message boxes; otherwise the
 // character's face goes beside the message box its position names, and the other boxes
 // are hidden. Hidden boxes are revealed by the message wipe.

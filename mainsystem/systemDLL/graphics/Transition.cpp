@@ -186,6 +186,34 @@ void transition(OCGame& game, std::string_view effect, std::string_view time,
     reportRun(effect, tally, start);
 }
 
+void reapplyPicturesWithFade(OCGame& game, uint32_t timeMs) {
+    reloadScenePictures(game);
+    Screen& screen = graphicsState(game).screen;
+    if (skippingWithoutDrawing(game)) {
+        PresentationPause pause(screen);
+        applyScene(game);
+        return;
+    }
+    std::string_view effect = "fade";
+    if (skipping(game) || playerSettings().SkipEffect != 0)
+        effect = {};
+    const uint32_t start = platform::tickMs();
+    const EffectPlan plan = planTransition(effect, timeMs);
+    TransitionPicture held;
+    PacingTally tally;
+    prepareBefore(game, plan.effect, {}, held);
+    runBefore(game, plan.before, held, tally);
+    {
+        PresentationPause pause(screen);
+        applyScene(game);
+    }
+    runAfter(game, plan.effect, plan.after, held, rasterPhaseOf({}), tally);
+    takeAdvance(game, tally);
+    screen.invalidateLayer(0);
+    screen.present();
+    reportRun(effect, tally, start);
+}
+
 void transitionOut(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
                    uint32_t stepMs, TransitionPicture& held) {
     const Effect e = effectNamed(effect);

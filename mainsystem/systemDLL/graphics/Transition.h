@@ -53,6 +53,12 @@ void messageWipe(OCGame& game, int32_t steps, int32_t durationMs = -1);
 // Its loop: the blind levels, the last of them as the final level (never dropped).
 StepRun messageWipeRun(int32_t steps, int32_t durationMs, int32_t screenWidth);
 
+// The background and the character pictures read again (reloadScenePictures) and shown
+// with the "fade" transition over timeMs, the message boxes staying as they are: what a
+// change of ExtraCG or shading in the settings dialog needs. Reported and skipped as WIPE's
+// transitions are.
+void reapplyPicturesWithFade(OCGame& game, uint32_t timeMs);
+
 // The WIPE tag.
 void wipeTag(OCGame& game, std::string_view entryText);
 

@@ -239,6 +239,7 @@ void attachText(OCGame& game) {
         // Term links work from the start in a game that has its terms explained; the
         // settings dialog can switch them off.
         playerSettings().terminologyExplanation = layouts.termList ? 1 : 0;
+        t.termList = layouts.termList;
         t.choices = readChoiceLayoutFile(g.dataFolder.view());
     };
     hooks.messageWindowShown = [&w] { return w.currentShown(); };

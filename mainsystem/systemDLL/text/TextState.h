@@ -73,6 +73,9 @@ struct TextState : SubsystemState {
     GameMessageHost host;
     MessageWindow window;
     ChoiceLayout choices;
+    // terminology.ini was found: the game explains its terms (the settings dialog offers
+    // the switch and the colour only then).
+    bool termList = false;
     // The choices and their menu; its item makers are filled by whoever builds the game.
     ChoiceMenu menu;
 

@@ -85,16 +85,28 @@ TEST(SystemReport, OperatingSystemName) {
 TEST(SystemReport, ReportText) {
     frame::SystemFacts f;
     f.osName = "OS";
-    f.processor = "CPU";
+    f.processor = "CPU 2400MHz";
+    f.desktop = {"Wayland", "GNOME", "xcb"};
     f.display = {1920, 1080, 24, 60};
     f.memory = {2048 * 1024, 4096 * 1024};
-    f.gameFileSystem = {"/home", 5ull << 20, 9ull << 20};
+    f.gameFileSystem = {"/home", "ext4", 5ull << 20, 9ull << 20};
+    f.soundOutput = "sdl:pulseaudio";
     EXPECT_EQ(frame::systemReportText(f),
-              "OS\r\nCPU\r\n屏幕分辨率: 1920×1080 24Bits 屏幕刷新率 60Hz\r\n"
+              "OS\r\nCPU 2400MHz\r\n桌面: Wayland (GNOME)  窗口系统: xcb\r\n"
+              "屏幕分辨率: 1920×1080 24Bits 屏幕刷新率 60Hz\r\n"
               "内存   可用空间: 2048KB ／ 总容量: 4096KB\r\n\r\n"
-              "系统驱动器信息:  /home  可用空间: 5 MB ／ 总容量: 9 MB");
+              "系统驱动器信息:  /home (ext4)  可用空间: 5 MB ／ 总容量: 9 MB\r\n"
+              "声音输出: sdl:pulseaudio");
+    // What is unknown is left out or said to be missing, never a stray separator.
     f.display.refreshHz = 0;
-    EXPECT_NE(frame::systemReportText(f).find("24Bits\r\n"), std::string::npos);
+    f.desktop = {};
+    f.gameFileSystem.type.clear();
+    f.soundOutput.clear();
+    const std::string bare = frame::systemReportText(f);
+    EXPECT_NE(bare.find("24Bits\r\n"), std::string::npos);
+    EXPECT_NE(bare.find("\r\n桌面: 无\r\n"), std::string::npos);
+    EXPECT_NE(bare.find("系统驱动器信息:  /home  可用空间"), std::string::npos);
+    EXPECT_TRUE(bare.ends_with("\r\n声音输出: 无")) << bare;
 }
 
 TEST(SystemReport, DisplayVersionOfTheStartUpCheck) {
