@@ -1,5 +1,6 @@
 #include "runtime/ViewAnimation.h"
 
+#include "automation/PlayerWait.h"
 #include "graphics/GraphicsState.h"
 #include "resource/image/PictureLoader.h"
 #include "runtime/ClickWait.h"
@@ -57,6 +58,9 @@ void openView(OCGame& game) {
         setOpacities(screen, 0, 0);
     }
     rs.view = std::move(view);
+    // Like a transition, the animation is no wait for the player: the automation delivers
+    // nothing at its 10 ms steps.
+    PlayerWaitHold hold(game.playerWaits);
     for (int32_t k = 0; k < Steps; ++k)
         step(game, screen, -Travel / Steps, 5 * k, 10 * k);
 }
@@ -66,6 +70,7 @@ void closeView(OCGame& game) {
     graphics::Screen& screen = graphics::graphicsState(game).screen;
     if (!rs.view)
         return;
+    PlayerWaitHold hold(game.playerWaits);
     for (int32_t n = 100; n >= 10; n -= 10)
         step(game, screen, Travel / Steps, n / 2, n);
     {

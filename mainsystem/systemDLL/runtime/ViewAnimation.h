@@ -2,7 +2,8 @@
 // The "view" letterbox of SYSTEM: "view1.png" on layer 42 slides up from 100 pixels below,
 // "view2.png" on layer 41 slides down from 100 pixels above, "view3.png" on layer 43 fades
 // in; closing plays it backwards and removes the layers. Ten steps each, 10 ms apart, with
-// the generic wait (no key skip), so skip mode runs through them at once.
+// the generic wait (no key skip), so skip mode runs through them at once. The automation
+// sees no wait for the player while the animation runs.
 #include "graphics/MaskedPicture.h"
 
 #include <array>
