@@ -47,6 +47,8 @@ struct PowerState {
 };
 // UPower over the system bus when it answers, else the power_supply folder of sysfs.
 PowerState powerState();
+// Where powerState() reads from, for tests; an empty source gives the system's again.
+void setPowerStateSource(std::function<PowerState()> source);
 // The power_supply folder alone: every "Mains"/"USB" supply that is online counts as mains
 // power; the batteries' charge is the lowest "capacity" of those present.
 PowerState powerStateFromSysfs(const std::string& folder = "/sys/class/power_supply");

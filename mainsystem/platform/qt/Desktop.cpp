@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <signal.h>
 #include <unistd.h>
 
@@ -166,7 +167,24 @@ QVariant upowerProperty(QDBusConnection& bus, const QString& path, const QString
 
 } // namespace
 
+namespace {
+std::mutex g_powerMutex;
+std::function<PowerState()> g_powerSource;
+} // namespace
+
+void setPowerStateSource(std::function<PowerState()> source) {
+    std::lock_guard lock(g_powerMutex);
+    g_powerSource = std::move(source);
+}
+
 PowerState powerState() {
+    std::function<PowerState()> source;
+    {
+        std::lock_guard lock(g_powerMutex);
+        source = g_powerSource;
+    }
+    if (source)
+        return source();
     std::optional<PowerState> fromBus;
     runOnWindowThread([&] {
         QDBusConnection bus = QDBusConnection::systemBus();

@@ -464,3 +464,96 @@ TEST(SystemBattery, ReadsThePowerSupplyFolder) {
     supply("AC", {{"type", "Mains"}, {"online", "1"}});
     EXPECT_TRUE(state().onMains);
 }
+
+namespace {
+
+// A started game whose script thread runs the given SYSTEM tags once, one a step, then
+// stays out of the way until the game ends.
+void startWithTags(frametest::GameHarness& h, std::vector<std::string> tags) {
+    ASSERT_TRUE(h.start([tags = std::move(tags), done = false](OCGame& g) mutable {
+        if (!done) {
+            done = true;
+            for (const std::string& t : tags)
+                runtime::systemTag(g, ScanString(platform::fromUtf8(t)));
+            runtime::runtimeState(g).endRequested = true;
+        }
+        g.quitEvent.event()->wait();
+        return false;
+    }));
+}
+
+bool eventually(const std::function<bool()>& condition, frametest::GameHarness& h) {
+    for (int i = 0; i < 1500; ++i) {
+        h.windows.runQueued();
+        if (condition())
+            return true;
+        platform::sleepMs(2);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SystemWindow, ConfigAndInputnameOpenTheirDialogsUnlessTheMaskBlocksTheSettings) {
+    frametest::GameHarness h;
+    std::mutex mutex;
+    std::vector<int32_t> opened;
+    h.game().hooks.dialogs.openDialog = [&](int32_t code) {
+        std::lock_guard lock(mutex);
+        opened.push_back(code);
+    };
+    startWithTags(h, {"<SYSTEM cmd=\"1\" value=\"config\">", "<SYSTEM menu=\"#8\">",
+                      "<SYSTEM cmd=\"1\" value=\"CONFIG\">", "<SYSTEM cmd=\"1\" value=\"inputname\">"});
+    ASSERT_TRUE(eventually([&] { return runtime::runtimeState(h.game()).endRequested.load(); }, h));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(opened, (std::vector<int32_t>{40003, 113}));
+}
+
+TEST(SystemWindow, BatteryOpensTheSaveScreenOnlyOnALowBattery) {
+    const struct {
+        platform::PowerState power;
+        const char* use;
+        bool saveScreen;
+    } cases[] = {
+        {{false, true, 30}, "50", true},
+        {{true, false, 100}, "50", false},  // mains power
+        {{false, false, 100}, "50", false}, // no battery
+        {{false, true, 60}, "50", false},
+        {{false, true, 50}, "５０", true},   // full-width digits count too
+        {{false, true, 5}, "", false},      // no level: only an empty battery needs a save
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.use);
+        platform::setPowerStateSource([p = c.power] { return p; });
+        frametest::GameHarness h;
+        std::mutex mutex;
+        std::vector<std::string> screens;
+        h.game().hooks.dialogs.saveLoadScreen = [&](bool save, const ScanString& comment) {
+            std::lock_guard lock(mutex);
+            screens.push_back(std::string(save ? "save " : "load ") + platform::toUtf8(comment.view()));
+            return -1;
+        };
+        Reports reports;
+        startWithTags(h, {std::string("<SYSTEM cmd=\"1\" value=\"battery\" use=\"") + c.use + "\">"});
+        ASSERT_TRUE(eventually([&] { return runtime::runtimeState(h.game()).endRequested.load(); }, h));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(screens, c.saveScreen ? std::vector<std::string>{"save 自動セーブ"} : std::vector<std::string>{});
+        }
+        const auto lines = reports.take("battery");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(lines[0].find('\t') + 1), c.saveScreen ? "save" : "no save");
+        platform::setPowerStateSource({});
+    }
+}
+
+TEST(SystemWindow, TheSoundTestShowsItsFiguresInTheTitleUntilAClick) {
+    frametest::GameHarness h;
+    startWithTags(h, {"<SYSTEM cmd=\"1\" value=\"test\">"});
+    // Without a sound channel playing, position and length are 0.
+    ASSERT_TRUE(eventually([&] { return h.window().state().title == "0 / 0"; }, h)) << h.window().state().title;
+    EXPECT_FALSE(runtime::runtimeState(h.game()).endRequested.load());
+    h.app.onButtonDown(platform::MouseButton::Left, 10, 10);
+    ASSERT_TRUE(eventually([&] { return runtime::runtimeState(h.game()).endRequested.load(); }, h));
+    ASSERT_TRUE(eventually([&] { return h.window().state().title == "テスト"; }, h)) << h.window().state().title;
+}
