@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowThread.h"
 #include "resource/ResourceLookup.h"
 #include "resource/ResourceStream.h"
 #include "resource/image/PictureLoader.h"
@@ -50,6 +51,22 @@ constexpr int32_t DialogNameEntry = 113;
 bool is(const ScanString& value, std::string_view word) { return textrules::equalsNoCase(value.view(), word); }
 
 std::string utf8(std::string_view text) { return platform::toUtf8(text); }
+
+// A script's value for a message on stderr: control characters written as \xNN.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char ch : utf8(text)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
 
 // A path inside (or equal to) one of the roots, all made canonical first.
 bool inside(const fs::path& path, const std::vector<fs::path>& roots) {
@@ -99,7 +116,7 @@ void exec(OCGame& game, const ScanString& text) {
     const ScanString flag = script::runtimeAttribute(text, "flag", rs.variables, "FALSE");
     const ProgramChoice choice = chooseProgram(name.view(), platform::hostCurrentDirectory(), resource::dataFolders());
     if (!choice.refusal.empty()) {
-        std::fprintf(stderr, "SYSTEM exec \"%s\": not run: %s\n", utf8(name.view()).c_str(), choice.refusal.c_str());
+        std::fprintf(stderr, "SYSTEM exec \"%s\": not run: %s\n", printable(name.view()).c_str(), choice.refusal.c_str());
         report::emit("exec", {name.view(), platform::fromUtf8("not run: " + choice.refusal)});
         return;
     }
@@ -108,7 +125,7 @@ void exec(OCGame& game, const ScanString& text) {
         choice.hostPath, wait ? platform::ProgramWait::UntilExit : platform::ProgramWait::No,
         [&game] { return game.quitEvent.isSet(); });
     if (!run.started) {
-        std::fprintf(stderr, "SYSTEM exec \"%s\": did not start: %s\n", utf8(name.view()).c_str(), run.error.c_str());
+        std::fprintf(stderr, "SYSTEM exec \"%s\": did not start: %s\n", printable(name.view()).c_str(), run.error.c_str());
         report::emit("exec", {name.view(), platform::fromUtf8("did not start: " + run.error)});
         return;
     }
@@ -121,7 +138,7 @@ void url(OCGame& game, const ScanString& text) {
     const std::optional<ScanString> address = webAddressFor(value.view());
     if (!address) {
         std::fprintf(stderr, "SYSTEM url \"%s\": not opened: empty, or holds a space or a control character\n",
-                     utf8(value.view()).c_str());
+                     printable(value.view()).c_str());
         report::emit("url", {value.view(), "not opened: empty, or holds a space or a control character"});
         return;
     }
@@ -151,8 +168,11 @@ void yesNoSetting(OCGame& game, const ScanString& text, SettingValue<uint32_t>& 
         const ScanString type = script::runtimeAttribute(text, "type", rs.variables);
         chosen = is(type, "true") || type.view() == "1";
     }
-    setting = chosen ? yes : no;
-    saveSettings(playerSettings(), game.name.view());
+    // The settings are written on the window thread, where the settings dialog writes them.
+    platform::runOnWindowThread([&] {
+        setting = chosen ? yes : no;
+        saveSettings(playerSettings(), game.name.view());
+    });
 }
 
 void wall(OCGame& game) {
