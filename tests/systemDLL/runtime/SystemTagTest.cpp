@@ -470,6 +470,9 @@ namespace {
 // A started game whose script thread runs the given SYSTEM tags once, one a step, then
 // stays out of the way until the game ends.
 void startWithTags(frametest::GameHarness& h, std::vector<std::string> tags) {
+    // States are attached before any thread runs, as at start-up.
+    (void)runtime::runtimeState(h.game());
+    (void)graphics::graphicsState(h.game());
     ASSERT_TRUE(h.start([tags = std::move(tags), done = false](OCGame& g) mutable {
         if (!done) {
             done = true;
