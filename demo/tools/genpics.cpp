@@ -463,6 +463,32 @@ uint8_t starRule(int x, int y) {
     return byte(std::min(d, 1.0f));
 }
 
+// ---- the view letterbox (SYSTEM VIEW) ---------------------------------------------------
+
+// A dark bar with a thin gold edge: below the scene (view1, slides up) or above it (view2,
+// slides down); the rest of the screen stays clear.
+Canvas viewBar(bool below) {
+    constexpr int Bar = 72;
+    Canvas c(W, H);
+    const int top = below ? H - Bar : 0;
+    c.verticalGradient(top, top + Bar, rgb(4, 4, 14, 0.94f), rgb(12, 10, 30, 0.94f));
+    const int edge = below ? top : Bar - 3;
+    c.verticalGradient(edge, edge + 3, rgb(236, 206, 140), rgb(236, 206, 140));
+    return c;
+}
+
+// The edges of the picture between the bars darkened a little (view3, fades in).
+Canvas viewShade() {
+    Canvas c(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float dx = (x - W / 2.0f) / (W / 2.0f), dy = (y - H / 2.0f) / (H / 2.0f);
+            const float d = std::clamp((std::hypot(dx, dy) - 0.75f) / 0.6f, 0.0f, 1.0f);
+            c.blend(x, y, rgb(10, 6, 30, 0.7f), d);
+        }
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -498,6 +524,10 @@ int main(int argc, char** argv) {
         choiceButtons(game / "data");
         pictureButtons(game / "cg", game / "data");
         writePng(game / "data/selcursor.png", cursorStrip(8, 24, false));
+
+        writePng(game / "view1.png", viewBar(true));
+        writePng(game / "view2.png", viewBar(false));
+        writePng(game / "view3.png", viewShade());
 
         writeGreyBmp(game / "data/star.bmp", W, H, starRule);
         Random noise(5);

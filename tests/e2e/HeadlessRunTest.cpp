@@ -75,8 +75,9 @@ TEST(HeadlessRun, PopupMenuAndItsQuestionAnsweredFromTheQueue) {
     Scratch s;
     const e2e::InProcessRun r = play(s, "answer yes\nrclick 10 20\nmenu 40018\n");
     EXPECT_EQ(r.status, 0) << r.message;
+    // Without an automatic save the popup greys "back to the last choice": bit 6 of the mask.
     const std::vector<std::string> expected{"text\t1",          "wait\tclick",
-                                            "input\trclick 10 20", "wait\tmenu",
+                                            "input\trclick 10 20", "mask\t00000040", "wait\tmenu",
                                             "input\tmenu 40018",   "wait\tmenu",
                                             "box\t是否要退出游戏返回操作系统？\tyes", "end\tquit"};
     EXPECT_EQ(r.trace, expected);

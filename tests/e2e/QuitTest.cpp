@@ -135,7 +135,9 @@ TEST_P(QuitAt, RunReturnsThroughTheShutDownOrderWithoutHanging) {
     // Elsewhere the pages come at once, so that the run gets to its point sooner.
     if (!point.textAppearing)
         e2e::useFastText(s, "vndemo");
-    std::string acts = "answer yes   # the question of closing\n";
+    // chapter1.txt begins with two questions (SYSTEM Shading and extraCG).
+    std::string acts = std::string_view(point.start) == "chapter1.txt" ? "answer no\nanswer yes\n" : "";
+    acts += "answer yes   # the question of closing\n";
     for (int i = 0; i < (point.clicks < 0 ? 40 : point.clicks); ++i)
         acts += "click\n";
     acts += point.acts;

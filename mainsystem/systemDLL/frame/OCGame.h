@@ -7,6 +7,7 @@
 #include "base/IniFile.h"
 #include "base/ScanString.h"
 #include "frame/GameHooks.h"
+#include "frame/MenuMask.h"
 #include "frame/OCThread.h"
 #include "frame/SelectionObject.h"
 
@@ -161,7 +162,7 @@ public:
     std::atomic<uint8_t> skipIndicatorShown{0};
     std::atomic<uint8_t> voiceWaitArmed{0};
     std::atomic<uint8_t> effectWaitArmed{0};
-    std::atomic<uint32_t> menuMask{0};
+    MenuMask menuMask;
     std::atomic<uint8_t> paintSuspended{0};
     SelectionObject selection;
     PlayerWaitMonitor playerWaits;

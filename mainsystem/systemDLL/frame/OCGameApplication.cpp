@@ -7,6 +7,7 @@
 #include "frame/Settings.h"
 #include "frame/SystemReport.h"
 #include "platform/CodePage.h"
+#include "platform/Desktop.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowThread.h"
 #include "vn/Run.h"
@@ -295,6 +296,13 @@ int32_t OCGameApplication::onUIRequest(const UIRequest& request) {
             result = callHook(game.hooks.sound.channelOperation, 0, static_cast<int32_t>(low),
                               static_cast<int32_t>(high));
             break;
+        case 6: {
+            // The battery query of SYSTEM "battery": non-zero when no save is needed (on
+            // mains power, above the level asked for, or without a battery).
+            const platform::PowerState power = platform::powerState();
+            result = frame::batteryAnswer(power.hasBattery, power.onMains, power.percent, request.argument);
+            break;
+        }
         default:
             break;
         }
@@ -338,12 +346,23 @@ void OCGameApplication::postVariableRequest(ScanString name, ScanString value) {
     });
 }
 
+void OCGameApplication::showTitle(const ScanString& title) {
+    queue([title](OCGameApplication& app) {
+        if (app.m_window)
+            app.m_window->setTitle(platform::toUtf8(title.view()));
+    });
+}
+
 void OCGameApplication::acceptDroppedFiles(bool on) {
     if (m_window)
         m_window->setAcceptDrops(on);
 }
 
 namespace frame {
+
+int32_t batteryAnswer(bool hasBattery, bool onMains, int32_t percent, int32_t use) {
+    return (!hasBattery || onMains || percent > use) ? 1 : 0;
+}
 
 void notifyAudioDeviceChanged() {
     if (OCGameApplication* app = theApplication())

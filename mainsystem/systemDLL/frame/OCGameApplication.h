@@ -77,6 +77,8 @@ public:
     void postMovieFinished();                         // WM_USER+2
     void postStreamNotification(int32_t channel);     // WM_USER+3
     void postVariableRequest(ScanString name, ScanString value); // WM_USER+255
+    // The window's title shows the text (engine text) until it is changed again.
+    void showTitle(const ScanString& title);
     // Dropped files are accepted while the debugger bridge is loaded.
     void acceptDroppedFiles(bool on);
     // Runs fn on the window thread later, unless the application is gone by then.
@@ -131,4 +133,7 @@ namespace frame {
 // The platform's default sound output went away ("winmm_devicechange"): the window thread
 // asks the player whether to end the game. Callable from any thread.
 void notifyAudioDeviceChanged();
+// The answer to the battery query (UI request 6): 0 when a save is needed, running on a
+// battery charged to `use` percent or less; 1 otherwise, a machine without a battery too.
+int32_t batteryAnswer(bool hasBattery, bool onMains, int32_t percent, int32_t use);
 } // namespace frame

@@ -8,6 +8,7 @@
 #include "runtime/Interpreter.h"
 #include "runtime/PersistentData.h"
 #include "runtime/SaveSlots.h"
+#include "runtime/SystemTag.h"
 #include "runtime/RuntimeState.h"
 #include "script/LoadedScript.h"
 #include "script/TagTable.h"
@@ -36,6 +37,7 @@ void attachRuntime(OCGame& game) {
     rs.dispatch.set(script::tag::Wait, waitTag);
     rs.dispatch.set(script::tag::Disc, discTag);
     rs.dispatch.set(script::tag::End, endTag);
+    attachSystemTag(game);
     // SOUND and IMG take their place in the script and do nothing; so does every code
     // without a handler.
 }

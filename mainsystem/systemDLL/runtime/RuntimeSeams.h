@@ -102,11 +102,42 @@ struct SoundSeams {
     std::function<void()> stopInterfaceSounds;
 };
 
+// SYSTEM "ending": the ending roll's inputs as the tag gives them.
+struct EndingRequest {
+    bool skip = false; // the `skip` condition's result
+    ScanString roll;
+    ScanString files;  // picture names separated by ';'
+    bool hasEnd = false;
+    ScanString end;
+    ScanString logo;
+};
+
+// SYSTEM "cgmode": the gallery's list file and its page buttons.
+struct GalleryRequest {
+    ScanString list;
+    ScanString nextFile;
+    ScanString backFile;
+    int32_t nextX = 0;
+    int32_t nextY = 0;
+    int32_t backX = 0;
+    int32_t backY = 0;
+};
+
+// The entry points SYSTEM hands the ending roll and the picture gallery to. Absent: the
+// sub-command does nothing.
+struct SystemSeams {
+    std::function<void(const EndingRequest& request)> endingRoll;
+    std::function<void(const GalleryRequest& request)> openGallery;
+    // "exmode": the completion count out of total (total above 0).
+    std::function<void(int32_t count, int32_t total)> showCompletion;
+};
+
 struct RuntimeSeams {
     SceneSeams scene;
     MessageSeams message;
     ChoiceSeams choices;
     SoundSeams sound;
+    SystemSeams system;
 };
 
 // Calls a seam when it is filled.

@@ -1,5 +1,7 @@
 #include "runtime/RuntimeState.h"
 
+#include "runtime/ViewAnimation.h"
+
 namespace runtime {
 
 RuntimeState::RuntimeState()
@@ -8,6 +10,8 @@ RuntimeState::RuntimeState()
                      return seams.scene.pictureSeen ? seams.scene.pictureSeen(picture) : false;
                  },
                  {}} {}
+
+RuntimeState::~RuntimeState() = default;
 
 RuntimeState& runtimeState(OCGame& game) {
     if (RuntimeState* s = game.state<RuntimeState>())

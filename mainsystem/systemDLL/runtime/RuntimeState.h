@@ -15,14 +15,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace runtime {
+
+struct ViewPictures;
 
 struct RuntimeState : SubsystemState {
     static constexpr Subsystem slot = Subsystem::Runtime;
 
     RuntimeState();
+    ~RuntimeState() override;
     RuntimeState(const RuntimeState&) = delete;
     RuntimeState& operator=(const RuntimeState&) = delete;
 
@@ -61,6 +65,8 @@ struct RuntimeState : SubsystemState {
     // The host folder the saved games and the system data are read from and written to,
     // decided once at start-up (empty until then).
     std::string saveFolder;
+    // The pictures of SYSTEM's view animation while its layers 41 to 43 exist.
+    std::unique_ptr<ViewPictures> view;
 };
 
 // The game's runtime state, attached on first use (attachment happens at start-up, on the

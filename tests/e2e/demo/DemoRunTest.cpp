@@ -191,6 +191,22 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     EXPECT_LT(at(log, 50, 300).red() * 2, at(page, 50, 300).red()) << describe(at(log, 50, 300));
     for (const QPoint button : {QPoint(680, 302), QPoint(680, 427), QPoint(745, 240), QPoint(745, 490), QPoint(745, 365)})
         EXPECT_GT(at(log, button.x(), button.y()).blue(), 60) << button.x() << ", " << button.y();
+
+    // SYSTEM VIEW="OPEN" on 阿澄's page: the dark bars (45 %) over the sky at the top, with
+    // their gold edge at y 69 to 71, and below the box; the middle of the screen as on the
+    // page before, where the bars were not.
+    const QImage before(QString::fromStdString(s.file("11-garden.png")));
+    const QImage view(QString::fromStdString(s.file("11b-view.png")));
+    ASSERT_EQ(view.size(), QSize(800, 600));
+    for (const QPoint p : {QPoint(100, 30), QPoint(200, 10), QPoint(60, 596)}) {
+        EXPECT_LT(at(view, p.x(), p.y()).value() + 40, at(before, p.x(), p.y()).value())
+            << p.x() << ", " << p.y() << ": " << describe(at(view, p.x(), p.y()));
+    }
+    for (const int x : {100, 240, 760}) {
+        EXPECT_GT(at(view, x, 70).red(), at(view, x, 60).red() + 40) << x << ": " << describe(at(view, x, 70));
+        EXPECT_LT(std::abs(at(before, x, 70).red() - at(before, x, 60).red()), 20) << x;
+    }
+    EXPECT_EQ(at(view, 150, 300), at(before, 150, 300)) << describe(at(view, 150, 300));
 }
 
 // The other way through the first menu: straight into the house, so the A on the variable
@@ -198,7 +214,8 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
 TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
     Scratch s;
     e2e::useFastText(s, "vndemo");
-    const std::string acts = "click\nclick\nclick\nclick\n"          // start.txt
+    const std::string acts = "answer no\nanswer yes\n"               // chapter1's two questions
+                             "click\nclick\nclick\nclick\n"          // start.txt
                              "click\nclick\nclick\n"                  // chapter1 to the stars
                              "click\nclick\nclick\nclick\nclick\n"  // the stars, WAIT
                              "click\nclick\n"                        // the rain

@@ -2,6 +2,8 @@
 // the full-screen toggle, UI requests, dropped files and the audio-device question.
 #include "FrameHarness.h"
 
+#include "platform/Desktop.h"
+
 #include <gtest/gtest.h>
 
 using frametest::GameHarness;
@@ -115,7 +117,11 @@ TEST(WindowHandlers, UIRequestsReachTheirHandlers) {
     for (int32_t code : {113, 40001, 40002, 40003, 40004})
         h.app.onUIRequest(UIRequest{4, code, {}});
     EXPECT_EQ(h.app.onUIRequest(UIRequest{5, (3 << 16) | 7, {}}), 1);
-    EXPECT_EQ(h.app.onUIRequest(UIRequest{6, 99, {}}), 0);
+    // The battery query answers from the machine's power supply: above 100 % no battery
+    // is, so only mains power or a machine without a battery needs no save.
+    const platform::PowerState power = platform::powerState();
+    EXPECT_EQ(h.app.onUIRequest(UIRequest{6, 100, {}}), !power.hasBattery || power.onMains ? 1 : 0);
+    EXPECT_EQ(h.app.onUIRequest(UIRequest{7, 0, {}}), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"movie op.mpg", "web https://example.org/", "dialog 113",
                                                "dialog 40001", "dialog 40003", "channel 7 3"}));
 }

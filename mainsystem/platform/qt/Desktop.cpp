@@ -1,0 +1,214 @@
+// The desktop facilities through Qt: QProcess, QDesktopServices and QtDBus. Every Qt call
+// runs on the window thread (runOnWindowThread); waiting for a started program happens on
+// the caller's thread by watching its /proc entry, so the window thread never blocks on it.
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/WindowThread.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <signal.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A detached program has been reparented away from us: it has ended when its /proc entry
+// is gone or holds a zombie that its new parent has not collected yet.
+bool processEnded(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) {
+        return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+constexpr int BusTimeoutMs = 3000;
+
+} // namespace
+
+ProgramRun runProgram(const std::string& hostPath, ProgramWait wait, const std::function<bool()>& giveWay) {
+    ProgramRun run;
+    qint64 pid = 0;
+    runOnWindowThread([&] {
+        const QString program = QString::fromStdString(hostPath);
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({});
+        process.setWorkingDirectory(QFileInfo(program).absolutePath());
+        process.setStandardInputFile(QProcess::nullDevice());
+        run.started = process.startDetached(&pid);
+        if (!run.started)
+            run.error = process.errorString().toStdString();
+    });
+    if (!run.started || wait == ProgramWait::No || pid <= 0)
+        return run;
+    while (!processEnded(pid)) {
+        if (giveWay && giveWay())
+            break;
+        sleepMs(20);
+    }
+    return run;
+}
+
+bool openWebAddress(const std::string& address) {
+    bool opened = false;
+    runOnWindowThread([&] {
+        const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+        opened = url.isValid() && QDesktopServices::openUrl(url);
+    });
+    return opened;
+}
+
+std::string picturesFolder() {
+    const char* home = std::getenv("HOME");
+    const std::string homeFolder = home ? home : "";
+    std::string answer;
+    runOnWindowThread([&] {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("xdg-user-dir"), {QStringLiteral("PICTURES")});
+        if (process.waitForFinished(2000) && process.exitStatus() == QProcess::NormalExit &&
+            process.exitCode() == 0)
+            answer = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed().toStdString();
+        else
+            process.kill();
+        process.waitForFinished(500);
+    });
+    // xdg-user-dir answers the home folder itself when no pictures folder is configured.
+    const auto same = [](std::string a, std::string b) {
+        while (a.size() > 1 && a.back() == '/')
+            a.pop_back();
+        while (b.size() > 1 && b.back() == '/')
+            b.pop_back();
+        return a == b;
+    };
+    if (!answer.empty() && answer.front() == '/' && !same(answer, homeFolder))
+        return answer;
+    if (homeFolder.empty())
+        return {};
+    return homeFolder + "/Pictures";
+}
+
+WallpaperResult setWallpaper(const std::string& hostPath, std::string* why) {
+    WallpaperResult result = WallpaperResult::NoPortal;
+    std::string reason;
+    runOnWindowThread([&] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            reason = "no session bus";
+            return;
+        }
+        const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            result = WallpaperResult::Refused;
+            reason = "the picture cannot be opened";
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Wallpaper"), QStringLiteral("SetWallpaperFile"));
+        QVariantMap options;
+        options.insert(QStringLiteral("show-preview"), false);
+        options.insert(QStringLiteral("set-on"), QStringLiteral("background"));
+        call << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(fd)) << options;
+        ::close(fd); // the descriptor object holds its own copy
+        const QDBusMessage reply = bus.call(call, QDBus::Block, BusTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            result = WallpaperResult::Set;
+            return;
+        }
+        const QString error = reply.errorName();
+        reason = (error + QStringLiteral(": ") + reply.errorMessage()).toStdString();
+        const bool absent = error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                            error == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod") ||
+                            error == QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface") ||
+                            error == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject") ||
+                            error == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
+                            error == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
+        result = absent ? WallpaperResult::NoPortal : WallpaperResult::Refused;
+    });
+    if (why)
+        *why = reason;
+    return result;
+}
+
+namespace {
+
+// One property of a UPower object, or an invalid QVariant.
+QVariant upowerProperty(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UPower"), path,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << interface << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, BusTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().front().value<QDBusVariant>().variant();
+}
+
+} // namespace
+
+namespace {
+std::mutex g_powerMutex;
+std::function<PowerState()> g_powerSource;
+} // namespace
+
+void setPowerStateSource(std::function<PowerState()> source) {
+    std::lock_guard lock(g_powerMutex);
+    g_powerSource = std::move(source);
+}
+
+PowerState powerState() {
+    std::function<PowerState()> source;
+    {
+        std::lock_guard lock(g_powerMutex);
+        source = g_powerSource;
+    }
+    if (source)
+        return source();
+    std::optional<PowerState> fromBus;
+    runOnWindowThread([&] {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected())
+            return;
+        const QVariant onBattery = upowerProperty(bus, QStringLiteral("/org/freedesktop/UPower"),
+                                                  QStringLiteral("org.freedesktop.UPower"),
+                                                  QStringLiteral("OnBattery"));
+        if (!onBattery.isValid())
+            return;
+        const QString display = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
+        const QString device = QStringLiteral("org.freedesktop.UPower.Device");
+        PowerState s;
+        s.onMains = !onBattery.toBool();
+        const QVariant present = upowerProperty(bus, display, device, QStringLiteral("IsPresent"));
+        const QVariant type = upowerProperty(bus, display, device, QStringLiteral("Type"));
+        const QVariant percent = upowerProperty(bus, display, device, QStringLiteral("Percentage"));
+        // Type 2 is a battery; the display device of a machine without one is not present.
+        s.hasBattery = present.toBool() && type.toUInt() == 2;
+        if (s.hasBattery && percent.isValid())
+            s.percent = static_cast<int32_t>(percent.toDouble());
+        fromBus = s;
+    });
+    return fromBus ? *fromBus : powerStateFromSysfs();
+}
+
+} // namespace platform
