@@ -83,6 +83,7 @@ struct MediaMovieDecoder::Impl {
     int videoStream = -1;
     int audioStream = -1;
     int64_t origin = 0; // AV_TIME_BASE units: where the movie starts
+    bool rawStream = false; // an elementary stream without a container: pictures are counted
     PacketQueue videoQueue;
     PacketQueue audioQueue;
     bool demuxEnded = false;
@@ -235,6 +236,9 @@ struct MediaMovieDecoder::Impl {
                 format->streams[i]->discard = AVDISCARD_ALL;
         }
         origin = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+        const std::string_view demuxer = format->iformat->name;
+        rawStream = (format->iformat->flags & AVFMT_NOTIMESTAMPS) || demuxer == "mpegvideo" || demuxer == "m4v" ||
+                    demuxer == "h264" || demuxer == "hevc" || demuxer == "h263" || demuxer == "cavsvideo";
         picture = av_frame_alloc();
         sound = av_frame_alloc();
         if (!picture || !sound) {
@@ -303,7 +307,9 @@ struct MediaMovieDecoder::Impl {
         const AVStream* st = format->streams[videoStream];
         int64_t ts = picture->best_effort_timestamp;
         int64_t ms;
-        if (ts != AV_NOPTS_VALUE) {
+        // A raw stream has no times of its own (FFmpeg's guesses follow the coding order):
+        // its pictures are counted.
+        if (ts != AV_NOPTS_VALUE && !rawStream) {
             ms = toMs(ts, st);
         } else {
             const double rate = frameRate();

@@ -233,7 +233,8 @@ MovieStats MoviePlayback::run() {
         }
         if (m_audio)
             m_audio->fill(m_decoder);
-        const int64_t now = clockMs() - audioOffset;
+        // The sound's first sample belongs at audioOffset of the movie's time.
+        const int64_t now = clockMs() + audioOffset;
         const bool forced = m_forced.count(index) != 0;
         if (pts > now) {
             waitFor(pts - now);
@@ -243,7 +244,7 @@ MovieStats MoviePlayback::run() {
             ++stats.dropped;
         } else if (draw(pts)) {
             ++stats.shown;
-            stats.maxDriftMs = std::max(stats.maxDriftMs, (clockMs() - audioOffset) - pts);
+            stats.maxDriftMs = std::max(stats.maxDriftMs, (clockMs() + audioOffset) - pts);
             if (forced && m_shown)
                 m_shown(index);
         }
