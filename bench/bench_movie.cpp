@@ -5,13 +5,14 @@
 //                   width, centred) and presented (the back buffer's one pass to the
 //                   window's 32-bit image); counters: frames per second, times real time,
 //                   and the shares of decode, convert and present
-//   drift           the demo's movie (10 s, 640 x 480 MPEG-1 with MP2) played in real time on
+//   drift/SECONDS   the demo's kind of movie (640 x 480 MPEG-1 with MP2; 10 s is the demo's
+//                   own, 60 s the longest the player is held to) played in real time on
 //                   the null sound output, its pictures timed by the sound's clock; counters:
-//                   the largest lateness of a shown picture against the clock (ms), shown and
-//                   dropped pictures
+//                   the largest and the mean lateness of a shown picture against the clock
+//                   (ms), shown and dropped pictures
 //
 //   build/default/bin/bench_movie --benchmark_filter=pipeline
-//   build/default/bin/bench_movie --benchmark_filter=drift --benchmark_min_time=1
+//   build/default/bin/bench_movie --benchmark_filter=drift/10
 //
 // KIND: 0 = 640 x 480 MPEG-1 with MP2 (10 s), 1 = 1280 x 720 H.264 with AAC (10 s).
 #include "MovieEncoder.h"
@@ -145,7 +146,13 @@ void pipeline(benchmark::State& state) {
 BENCHMARK(pipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void drift(benchmark::State& state) {
-    const auto bytes = movieOfKind(0);
+    movie::Options o;
+    o.seconds = static_cast<double>(state.range(0));
+    const auto bytes = encoded(o);
+    if (!bytes) {
+        state.SkipWithError("the movie cannot be encoded");
+        return;
+    }
     platform::AudioDeviceOptions options;
     options.output = platform::AudioOutputKind::Null;
     auto audio = platform::AudioDevice::create(options);
@@ -167,11 +174,12 @@ void drift(benchmark::State& state) {
         worst = std::max(worst, stats.maxDriftMs);
     }
     state.counters["maxLateMs"] = static_cast<double>(worst);
+    state.counters["meanLateMs"] = stats.shown ? double(stats.sumDriftMs) / stats.shown : 0.0;
     state.counters["shown"] = stats.shown;
     state.counters["dropped"] = stats.dropped;
     state.counters["ms"] = stats.ms;
 }
-BENCHMARK(drift)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(drift)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

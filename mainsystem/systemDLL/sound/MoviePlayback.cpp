@@ -244,7 +244,9 @@ MovieStats MoviePlayback::run() {
             ++stats.dropped;
         } else if (draw(pts)) {
             ++stats.shown;
-            stats.maxDriftMs = std::max(stats.maxDriftMs, (clockMs() + audioOffset) - pts);
+            const int64_t late = (clockMs() + audioOffset) - pts;
+            stats.maxDriftMs = std::max(stats.maxDriftMs, late);
+            stats.sumDriftMs += late;
             if (forced && m_shown)
                 m_shown(index);
         }

@@ -35,6 +35,7 @@ struct MovieStats {
     uint32_t ms = 0;     // from the start to the end
     MovieEnd how = MovieEnd::End;
     int64_t maxDriftMs = 0; // the largest distance between a shown picture's time and the clock
+    int64_t sumDriftMs = 0; // over every shown picture, for the mean
 };
 
 class MoviePlayback {

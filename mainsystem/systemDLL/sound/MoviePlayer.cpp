@@ -36,6 +36,7 @@ struct MoviePlayer::Running {
             waits.hold();
     }
     bool presentationPaused = false;
+    platform::Window* cursorHiddenIn = nullptr;
 };
 
 MoviePlayer::MoviePlayer(OCGame& game, SoundState& sound) : m_game(game), m_sound(sound) {}
@@ -134,6 +135,11 @@ void MoviePlayer::play(const ScanString& name) {
         screen.pausePresentation();
         running->presentationPaused = true;
     }
+    // The cursor is hidden over the movie, as over a video window.
+    if (OCGameApplication* app = theApplication(); app && app->window()) {
+        app->window()->setCursorHidden(true);
+        running->cursorHiddenIn = app->window();
+    }
     Running* r = running.get();
     {
         std::lock_guard lock(m_mutex);
@@ -181,6 +187,10 @@ void MoviePlayer::releaseRunning(bool continueAfter) {
     m_game.playerWaits.end(running->waitTicket);
     if (running->held)
         m_game.playerWaits.release();
+    if (running->cursorHiddenIn) {
+        if (OCGameApplication* app = theApplication(); app && app->window() == running->cursorHiddenIn)
+            running->cursorHiddenIn->setCursorHidden(false);
+    }
     graphics::Screen& screen = graphics::graphicsState(m_game).screen;
     if (running->presentationPaused)
         screen.resumePresentation();
