@@ -136,6 +136,8 @@ TEST_P(QuitAt, RunReturnsThroughTheShutDownOrderWithoutHanging) {
     if (!point.textAppearing)
         e2e::useFastText(s, "vndemo");
     std::string acts = "answer yes   # the question of closing\n";
+    if (std::string_view(point.start) == "start.txt")
+        acts += "wait movie   # the opening movie plays to its end\n";
     for (int i = 0; i < (point.clicks < 0 ? 40 : point.clicks); ++i)
         acts += "click\n";
     acts += point.acts;
