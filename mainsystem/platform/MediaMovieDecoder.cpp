@@ -167,6 +167,10 @@ struct MediaMovieDecoder::Impl {
         const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
         if (!decoder) {
             error = std::string("the installed FFmpeg cannot decode ") + avcodec_get_name(par->codec_id);
+            if (par->codec_tag) {
+                char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+                error += std::string(" (") + av_fourcc_make_string(tag, par->codec_tag) + ")";
+            }
             return false;
         }
         context = avcodec_alloc_context3(decoder);

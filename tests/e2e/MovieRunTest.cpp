@@ -72,6 +72,20 @@ std::string claimingAvi(uint32_t side) {
     return b;
 }
 
+// A short uncompressed AVI whose pictures claim a codec nobody has ("ZZZZ").
+std::string unknownCodecAvi() {
+    std::string b = claimingAvi(64);
+    // The handler of the stream header and the compression of its format.
+    for (const char* chunk : {"strh", "strf"}) {
+        const size_t at = b.find(chunk);
+        if (at == std::string::npos)
+            return {};
+        const size_t field = std::string_view(chunk) == "strh" ? at + 8 + 4 : at + 8 + 16;
+        b.replace(field, 4, "ZZZZ");
+    }
+    return b;
+}
+
 std::string wavBytes() {
     wavfixture::WavLayout layout;
     layout.rate = 22050;
@@ -279,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
         // FFmpeg itself gives up on this size, and the movie is refused.
         BadCase{"ClaimsHugePictures", "clip.avi", [] { return claimingAvi(65535); }, "error", "the picture has no usable size", 0,
                 0},
+        BadCase{"UnknownCodec", "clip.avi", &unknownCodecAvi, "error",
+                "the installed FFmpeg cannot decode none (ZZZZ)", 0, 0},
         BadCase{"ClaimsPicturesBeyondTheLimit", "clip.avi", [] { return claimingAvi(5000); }, "error",
                 "the picture size 5000 x 5000 is refused", 0, 0},
         BadCase{"UnknownExtension", "clip.xyz", [] { return clip(); }, "error", nullptr, 0, 0},
