@@ -69,8 +69,8 @@ TEST(MediaMovieDecoder, DecodesPicturesAndSoundOfEveryKind) {
     const Case cases[] = {
         {"MPEG-1 with MP2 in MPEG-PS", "mpeg", "mpeg1video", "mp2", "mpg", true},
         {"the same without a known size", "mpeg", "mpeg1video", "mp2", "mpg", false},
-        {"MPEG-4 Part 2 with MP2 in AVI", "avi", "mpeg4", "mp2", "avi", true},
-        {"MPEG-4 Part 2 in QuickTime", "mov", "mpeg4", nullptr, "mov", true},
+        {"MPEG-4 video with MP2 in AVI", "avi", "mpeg4", "mp2", "avi", true},
+        {"MPEG-4 video in QuickTime", "mov", "mpeg4", nullptr, "mov", true},
         {"raw MPEG-1 video", "mpeg1video", "mpeg1video", nullptr, "mpv", true},
         {"H.264 with AAC in MP4", "mp4", "libx264", "aac", "mov", true},
     };
