@@ -177,18 +177,24 @@ TEST(MovieRun, OffsetsMoveTheCentredPicture) {
     EXPECT_TRUE(e2e::near(mid.pixelColor(300, 324), QColor(40, 40, 220), 24)) << e2e::describe(mid.pixelColor(300, 324));
 }
 
-// Space pauses: the screen stays on one picture however long the player waits; Space again
-// resumes, and the movie still comes to its end with every frame.
-TEST(MovieRun, SpacePausesAndResumes) {
-    Scratch s;
-    const MovieGameRun r = play(s, "<MOVIE src=\"clip\">\n<P>\n", "clip.mpg", clip(),
-                       "key space\nscreenshot p1.png\nsleep 400\nscreenshot p2.png\nkey space\nwait movie\nclick\n");
-    EXPECT_EQ(r.outcome.exitCode, 0) << r.outcome.errors;
-    const QImage p1(QString::fromStdString(s.file("p1.png")));
-    const QImage p2(QString::fromStdString(s.file("p2.png")));
-    ASSERT_EQ(p1.size(), QSize(800, 600));
-    EXPECT_TRUE(p1 == p2);
-    EXPECT_NE(r.folded.find("movie\tmpeg\\\\\\\\clip.*\t640\t480\t50 frames\tend\n"), std::string::npos) << r.folded;
+// Space or a right click pauses: the screen stays on one picture however long the player
+// waits; the same again resumes, and the movie still comes to its end with every frame.
+TEST(MovieRun, SpaceOrRightClickPausesAndResumes) {
+    for (const char* act : {"key space", "rclick"}) {
+        SCOPED_TRACE(act);
+        Scratch s;
+        const std::string a(act);
+        const MovieGameRun r = play(s, "<MOVIE src=\"clip\">\n<P>\n", "clip.mpg", clip(),
+                                    a + "\nscreenshot p1.png\nsleep 400\nscreenshot p2.png\n" + a +
+                                        "\nwait movie\nclick\n");
+        EXPECT_EQ(r.outcome.exitCode, 0) << r.outcome.errors;
+        const QImage p1(QString::fromStdString(s.file("p1.png")));
+        const QImage p2(QString::fromStdString(s.file("p2.png")));
+        ASSERT_EQ(p1.size(), QSize(800, 600));
+        EXPECT_TRUE(p1 == p2);
+        EXPECT_GT(e2e::countNear(p1, QRect(0, 0, 400, 200), QColor(220, 40, 40), 30), 1000);
+        EXPECT_NE(r.folded.find("movie\tmpeg\\\\\\\\clip.*\t640\t480\t50 frames\tend\n"), std::string::npos) << r.folded;
+    }
 }
 
 // How the player's input and the settings end a movie, each as one trace line.

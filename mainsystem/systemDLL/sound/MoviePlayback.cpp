@@ -249,6 +249,8 @@ MovieStats MoviePlayback::run() {
             stats.sumDriftMs += late;
             if (forced && m_shown)
                 m_shown(index);
+            if (stats.shown == 1 && m_firstShown)
+                m_firstShown();
         }
         ++index;
         have = m_decoder.nextFrame(pts);

@@ -54,6 +54,8 @@ public:
     // Pictures with these indexes are shown even when late, and `shown` is told of them.
     void forceShown(std::set<int64_t> indexes, Shown shown);
 
+    // Called once, on the player's thread, right after the first picture was shown.
+    void onFirstShown(std::function<void()> firstShown) { m_firstShown = std::move(firstShown); }
     // A set event (the quit request) stops the movie as stop(Skip) does.
     void stopOn(platform::Event* quit) { m_quit = quit; }
 
@@ -77,6 +79,7 @@ private:
     std::set<int64_t> m_forced;
     Shown m_shown;
     platform::Event* m_quit = nullptr;
+    std::function<void()> m_firstShown;
     std::vector<uint8_t> m_scratch;
 
     std::mutex m_mutex;

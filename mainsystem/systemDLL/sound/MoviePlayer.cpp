@@ -145,7 +145,15 @@ void MoviePlayer::play(const ScanString& name) {
         std::lock_guard lock(m_mutex);
         m_running = std::move(running);
     }
+    // The wait begins once the movie is on the screen and the player's input can reach it;
+    // a movie that shows nothing is no wait. The movie's end is served on the window thread
+    // after the player's thread has ended, so the ticket is there for it.
     PlayerWaitMonitor& waits = m_game.playerWaits;
+    OCGame& game = m_game;
+    r->playback->onFirstShown([r, &waits, &game] {
+        platform::Event* events[] = {game.quitEvent.event(), game.advanceEvent.event()};
+        r->waitTicket = waits.begin("movie", events);
+    });
     r->thread = std::thread([r, &waits] {
         r->stats = r->playback->run();
         r->hold(waits);
@@ -153,10 +161,6 @@ void MoviePlayer::play(const ScanString& name) {
         if (OCGameApplication* app = theApplication())
             app->postMovieFinished();
     });
-    // The wait is seen only once the player's input can reach the movie. The movie's end
-    // is served on this thread, after this request, so the ticket is there for it.
-    platform::Event* events[] = {m_game.quitEvent.event(), m_game.advanceEvent.event()};
-    r->waitTicket = m_game.playerWaits.begin("movie", events);
 }
 
 void MoviePlayer::finished() {
@@ -184,7 +188,8 @@ void MoviePlayer::releaseRunning(bool continueAfter) {
     running->playback.reset();
     running->capture.reset(); // a capture of a picture the movie never came to fails here
     reportMovie(running->name, running->decoder->width(), running->decoder->height(), running->stats);
-    m_game.playerWaits.end(running->waitTicket);
+    if (running->waitTicket)
+        m_game.playerWaits.end(running->waitTicket);
     if (running->held)
         m_game.playerWaits.release();
     if (running->cursorHiddenIn) {
