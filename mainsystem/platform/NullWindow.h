@@ -33,6 +33,7 @@ public:
     bool popupMenuOpen() const override { return false; }
     void closePopupMenu(int32_t) override {}
     void setCursorPos(Point clientPoint) override;
+    void setCursorHidden(bool hidden) override;
     void repaint() override;
     void closeInputMethod() override {}
     bool saveScreenshot(const std::string& path) override;
@@ -48,6 +49,7 @@ public:
         bool acceptDrops = false;
         Point position;
         Point cursor;
+        bool cursorHidden = false;
         std::vector<Accelerator> accelerators;
         std::vector<MenuItem> lastMenu;
         Point lastMenuPoint;

@@ -116,6 +116,11 @@ void NullWindow::setCursorPos(Point clientPoint) {
     m_state.cursor = clientPoint;
 }
 
+void NullWindow::setCursorHidden(bool hidden) {
+    std::lock_guard lock(m_mutex);
+    m_state.cursorHidden = hidden;
+}
+
 void NullWindow::repaint() {
     std::lock_guard lock(m_mutex);
     ++m_state.repaints;

@@ -125,6 +125,8 @@ public:
     virtual void closePopupMenu(int32_t command) = 0;
     // Puts the mouse cursor on a client point.
     virtual void setCursorPos(Point clientPoint) = 0;
+    // Hides the mouse cursor while it is over the client area (a movie plays), or shows it.
+    virtual void setCursorHidden(bool hidden) = 0;
     // Invalidates the whole window and repaints it.
     virtual void repaint() = 0;
     virtual void closeInputMethod() = 0;

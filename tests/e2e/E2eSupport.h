@@ -179,13 +179,58 @@ inline Transition parseTransition(const std::string& line) {
     return t;
 }
 
-// The trace without what varies between runs. Of a transition line that is the effect,
-// its steps folded to rendered + dropped (how many made it depends on the machine's load,
+// A trace line "movie<TAB>NAME<TAB>WIDTH<TAB>HEIGHT<TAB>SHOWN<TAB>DROPPED<TAB>MS<TAB>HOW".
+struct MovieLine {
+    bool valid = false;
+    std::string name;
+    int width = 0;
+    int height = 0;
+    int shown = 0;
+    int dropped = 0;
+    int ms = 0;
+    std::string how;
+};
+
+inline MovieLine parseMovie(const std::string& line) {
+    const std::vector<std::string> f = fields(line);
+    MovieLine m;
+    if (f.size() != 8 || f[0] != "movie")
+        return m;
+    try {
+        m.name = f[1];
+        m.width = std::stoi(f[2]);
+        m.height = std::stoi(f[3]);
+        m.shown = std::stoi(f[4]);
+        m.dropped = std::stoi(f[5]);
+        m.ms = std::stoi(f[6]);
+        m.how = f[7];
+        m.valid = true;
+    } catch (const std::exception&) {
+        m.valid = false;
+    }
+    return m;
+}
+
+// A movie line without what the clock decides: a movie played to its end keeps its frames
+// (shown + dropped), one cut short only how it ended.
+inline std::string movieWithoutTimes(const MovieLine& m) {
+    std::string out = "movie\t" + m.name + "\t" + std::to_string(m.width) + "\t" + std::to_string(m.height);
+    if (m.how == "end")
+        out += "\t" + std::to_string(m.shown + m.dropped) + " frames";
+    return out + "\t" + m.how;
+}
+
+// The trace without what varies between runs. A movie line as movieWithoutTimes gives it.
+// Of a transition line that is the effect, its steps folded to rendered + dropped (how many made it depends on the machine's load,
 // how many were planned does not) and whether its last step was drawn; so a transition
 // cut short or ending on a dropped step still differs.
 inline std::vector<std::string> withoutTimes(const std::vector<std::string>& trace) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
+        if (const MovieLine m = parseMovie(line); m.valid) {
+            out.push_back(movieWithoutTimes(m));
+            continue;
+        }
         const Transition t = parseTransition(line);
         out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps" +
                                     (t.lastDrawn ? "\tlast drawn" : "")

@@ -138,6 +138,8 @@ TEST_P(QuitAt, RunReturnsThroughTheShutDownOrderWithoutHanging) {
     // chapter1.txt begins with two questions (SYSTEM Shading and extraCG).
     std::string acts = std::string_view(point.start) == "chapter1.txt" ? "answer no\nanswer yes\n" : "";
     acts += "answer yes   # the question of closing\n";
+    if (std::string_view(point.start) == "start.txt")
+        acts += "wait movie   # the opening movie plays to its end\n";
     for (int i = 0; i < (point.clicks < 0 ? 40 : point.clicks); ++i)
         acts += "click\n";
     acts += point.acts;

@@ -371,6 +371,15 @@ void QtGameWindow::setCursorPos(Point clientPoint) {
         QCursor::setPos(m_widget->mapToGlobal(m_widget->toWidget(clientPoint)));
 }
 
+void QtGameWindow::setCursorHidden(bool hidden) {
+    if (!m_widget)
+        return;
+    if (hidden)
+        m_widget->setCursor(Qt::BlankCursor);
+    else
+        m_widget->unsetCursor();
+}
+
 void QtGameWindow::repaint() {
     if (m_widget)
         m_widget->repaint();

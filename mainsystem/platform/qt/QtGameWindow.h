@@ -89,6 +89,7 @@ public:
     bool popupMenuOpen() const override;
     void closePopupMenu(int32_t command) override;
     void setCursorPos(Point clientPoint) override;
+    void setCursorHidden(bool hidden) override;
     void repaint() override;
     void closeInputMethod() override;
     bool saveScreenshot(const std::string& path) override;

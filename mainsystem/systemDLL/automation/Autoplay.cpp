@@ -226,6 +226,11 @@ bool parseAutoplay(std::string_view text, std::string_view baseFolder, std::vect
             if (t.size() != 2 || !integer(t[1], ms) || ms < 0)
                 return bad("takes milliseconds");
             act.ms = static_cast<uint32_t>(ms);
+        } else if (verb == "wait") {
+            act.kind = ActKind::WaitEnd;
+            if (t.size() != 2)
+                return bad("takes the kind of wait");
+            act.waitKind = std::string(t[1]);
         } else if (verb == "quit") {
             act.kind = ActKind::Quit;
             if (t.size() != 1)
@@ -418,6 +423,31 @@ std::optional<std::vector<platform::Rect>> AutoplayDriver::waitForOffer(int time
     }
 }
 
+bool AutoplayDriver::waitForEnd(const Act& act) {
+    // The longest a wait may last (a long movie) before the run gives up on it.
+    constexpr uint32_t longestMs = 600000;
+    const std::string where = "autoplay line " + std::to_string(act.line) + ": ";
+    PlayerWaitMonitor& monitor = m_app.game().playerWaits;
+    if (!waitForPlayer(kActTimeoutMs)) {
+        if (!m_stop)
+            fail(where + "no wait for the player within 10 s for \"" + act.text + "\"");
+        return false;
+    }
+    if (monitor.kind() != act.waitKind) {
+        fail(where + "\"" + act.text + "\": the game waits in a " + monitor.kind() + " wait");
+        return false;
+    }
+    report::emit("input", {platform::fromUtf8(act.text)});
+    const uint32_t start = platform::tickMs();
+    while (!m_stop && monitor.stillWaitingAfter(100)) {
+        if (platform::tickMs() - start > longestMs) {
+            fail(where + "\"" + act.text + "\": the wait did not end");
+            return false;
+        }
+    }
+    return !m_stop;
+}
+
 bool AutoplayDriver::pick(const Act& act) {
     const std::string where = "autoplay line " + std::to_string(act.line) + ": ";
     const std::optional<std::vector<platform::Rect>> offered = waitForOffer(kActTimeoutMs);
@@ -604,6 +634,7 @@ void AutoplayDriver::deliver(const Act& act) {
             case ActKind::Answer:
             case ActKind::Capture:
             case ActKind::Sleep:
+            case ActKind::WaitEnd:
                 break;
             }
         },
@@ -640,6 +671,11 @@ void AutoplayDriver::run() {
         }
         if (act.kind == ActKind::Control || act.kind == ActKind::Type) {
             if (!actOnDialog(act))
+                return;
+            continue;
+        }
+        if (act.kind == ActKind::WaitEnd) {
+            if (!waitForEnd(act))
                 return;
             continue;
         }

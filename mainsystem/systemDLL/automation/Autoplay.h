@@ -6,7 +6,7 @@
 //   click [X Y]  rclick [X Y]  move X Y  key NAME  wheel toward|away  menu ID  pick N
 //   control ID [VALUE]  type TEXT
 //   answer yes|no|cancel|ok|retry|abort|ignore  screenshot PATH  capture KIND STEP PATH
-//   sleep MS  quit
+//   sleep MS  wait KIND  quit
 // Every act except answer, capture and sleep first waits (at most 10 s) until the script
 // thread waits for the player with nothing pending, then acts. pick waits for a wait that
 // offers items and clicks the centre of the N-th (from 0, in the order of the trace's
@@ -16,7 +16,8 @@
 // control acts on the dialog's control ID (a button clicked, an edit focused with its text
 // selected, a scroll bar, slider, list row or tab set to VALUE, a check box toggled or set to
 // VALUE 0 or 1); type types TEXT (the rest of the line) into the focused edit as keys and
-// input-method text. key goes to the open dialog when there is one (Escape cancels it, Enter
+// input-method text. wait KIND waits for a wait of KIND (a movie played to its end) and
+// then until it is over, acting on nothing. key goes to the open dialog when there is one (Escape cancels it, Enter
 // presses its default button). A control the dialog does not have ends the run.
 #include "automation/Capture.h"
 #include "platform/MessageBox.h"
@@ -38,7 +39,7 @@ class OCGameApplication;
 namespace frame {
 
 enum class ActKind {
-    Click, RightClick, Move, Key, Wheel, Menu, Pick, Control, Type, Answer, Screenshot, Capture, Sleep, Quit
+    Click, RightClick, Move, Key, Wheel, Menu, Pick, Control, Type, Answer, Screenshot, Capture, Sleep, WaitEnd, Quit
 };
 
 struct Act {
@@ -56,6 +57,7 @@ struct Act {
     int32_t controlId = 0;             // control: the dialog's control id
     std::optional<int64_t> value;      // control: VALUE
     std::string typed;                 // type: the text (UTF-8)
+    std::string waitKind;              // wait: the kind of wait
     platform::Answer answer = platform::Answer::None;
     std::string path; // screenshot, capture; relative names are taken from the autoplay file's folder
     CaptureKind captureKind = CaptureKind::Transition;
@@ -134,6 +136,8 @@ private:
     bool waitForDialog(int timeoutMs);
     // control and type; false when the run has failed.
     bool actOnDialog(const Act& act);
+    // wait KIND: false (and the run failed) when no such wait came or it did not end.
+    bool waitForEnd(const Act& act);
     void flush();
     void deliver(const Act& act);
     void deliverRelease();

@@ -16,6 +16,7 @@ struct KindName {
 };
 constexpr KindName kKinds[] = {
     {CaptureKind::Transition, "transition"},
+    {CaptureKind::Movie, "movie"},
 };
 
 std::mutex g_mutex;

@@ -308,6 +308,17 @@ void Screen::presentStep(int32_t kind, int32_t level, const Picture* picture, in
     showBackBuffer(whole);
 }
 
+void Screen::presentOver(const std::function<void(Picture& backBuffer)>& draw) {
+    std::unique_lock guard(m_lock);
+    if (!m_started)
+        return;
+    std::lock_guard back(m_backLock);
+    draw(m_back);
+    const platform::Rect whole = m_screenRect;
+    guard.unlock();
+    showBackBuffer(whole);
+}
+
 void Screen::swapCompositions() {
     std::lock_guard guard(m_lock);
     std::swap(m_current, m_previous);

@@ -128,6 +128,10 @@ public:
     // the kind over the whole back buffer (ScreenSteps.h) and shows the whole screen.
     void presentStep(int32_t kind, int32_t level, const Picture* picture = nullptr,
                      int32_t parameter = 0);
+    // Draws straight into the back buffer (the compositions stay as they were) and shows
+    // the whole screen: a movie's pictures. Any dirty area waits; present() after the
+    // invalidation of the whole screen puts the game's picture back.
+    void presentOver(const std::function<void(Picture& backBuffer)>& draw);
     // previous <- current, current <- the other compose picture, the whole screen dirty.
     void swapCompositions();
 

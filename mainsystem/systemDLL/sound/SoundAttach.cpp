@@ -53,7 +53,14 @@ void attachSound(OCGame& game) {
         state.voiceClasses = std::move(table);
     };
     hooks.setupSound = [&state] { setupSound(state); };
-    hooks.stopAllSound = [&state] { state.device.stopAll(); };
+    state.movie = std::make_unique<MoviePlayer>(game, state);
+    hooks.stopAllSound = [&state] {
+        state.movie->release();
+        state.device.stopAll();
+    };
+    hooks.playMovie = [&state](const ScanString& name) { state.movie->play(name); };
+    hooks.movieFinished = [&state] { state.movie->finished(); };
+    hooks.movieInput = [&state](int32_t code) { state.movie->input(code); };
     hooks.channelOperation = [&state](int32_t channel, int32_t operation) {
         return state.device.operation(channel, operation);
     };
@@ -81,6 +88,7 @@ void attachSound(OCGame& game) {
     dispatch.set(script::tag::Bgm, [](OCGame& g, const ScanString& text) { bgmTag(g, text.view()); });
     dispatch.set(script::tag::Se, [](OCGame& g, const ScanString& text) { seTag(g, text.view()); });
     dispatch.set(script::tag::Voice, [](OCGame& g, const ScanString& text) { voiceTag(g, text.view()); });
+    dispatch.set(script::tag::Movie, [](OCGame& g, const ScanString& text) { movieTag(g, text.view()); });
 }
 
 } // namespace sound

@@ -20,6 +20,12 @@ void attachSound(OCGame& game);
 void bgmTag(OCGame& game, std::string_view entryText);
 void seTag(OCGame& game, std::string_view entryText);
 void voiceTag(OCGame& game, std::string_view entryText);
+// MOVIE: while the skip indicator is shown it does nothing; otherwise the message boxes
+// are hidden and the movie requested (see MoviePlayer.h).
+void movieTag(OCGame& game, std::string_view entryText);
+// A movie's name: src as it stands when it has a backslash, else in the movie folder; ".*"
+// appended when the name has no dot.
+ScanString movieName(std::string_view movieFolder, std::string_view src);
 void bgmCommand(SoundState& state, std::string_view entryText);
 void seCommand(SoundState& state, std::string_view entryText);
 void voiceCommand(SoundState& state, std::string_view entryText);

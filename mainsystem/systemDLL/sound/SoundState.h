@@ -11,12 +11,14 @@
 #include "frame/OCGame.h"
 #include "script/Variables.h"
 #include "sound/ChannelFlags.h"
+#include "sound/MoviePlayer.h"
 #include "sound/SoundDevice.h"
 #include "sound/VoiceClasses.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -93,6 +95,9 @@ public:
     int32_t requestOperation(int channel, int operation);
 
     PlayerSound playerSound() const;
+
+    // The movie player of an attached game (null otherwise).
+    std::unique_ptr<MoviePlayer> movie;
 
 private:
     script::Variables m_ownVariables; // until a runtime provides the game's

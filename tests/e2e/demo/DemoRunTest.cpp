@@ -60,6 +60,15 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     const std::vector<std::string> expected = e2e::lines(e2e::readFile(kExpectedTrace));
     EXPECT_EQ(actual, expected) << e2e::firstDifference(actual, expected);
 
+    // The opening movie (640 x 480 from data.pak) at its 126th frame: scaled to 800 x 600 at
+    // (0, 0), its four quarters and the white square at source x 530 (scaled 662).
+    const QImage opening(QString::fromStdString(s.file("00-movie.png")));
+    ASSERT_EQ(opening.size(), QSize(800, 600));
+    for (const auto& [p, c] : {std::pair{QPoint(200, 150), QColor(220, 40, 40)}, {QPoint(600, 150), QColor(40, 200, 40)},
+                               {QPoint(200, 450), QColor(40, 40, 220)}, {QPoint(600, 450), QColor(220, 220, 40)},
+                               {QPoint(662, 300), QColor(255, 255, 255)}})
+        EXPECT_TRUE(e2e::near(at(opening, p.x(), p.y()), c, 24)) << p.x() << ", " << p.y() << ": " << describe(at(opening, p.x(), p.y()));
+
     const QImage colour(QString::fromStdString(s.file("01-colour.png")));
     ASSERT_EQ(colour.size(), QSize(800, 600));
     // The colour background "#101030", above the box.
@@ -215,8 +224,10 @@ TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
     Scratch s;
     e2e::useFastText(s, "vndemo");
     const std::string acts = "answer no\nanswer yes\n"               // chapter1's two questions
+                             "wait movie\n"                          // the opening movie
                              "click\nclick\nclick\nclick\n"          // start.txt
                              "click\nclick\nclick\n"                  // chapter1 to the stars
+                             "click\n"                               // the falling-star movie
                              "click\nclick\nclick\nclick\nclick\n"  // the stars, WAIT
                              "click\nclick\n"                        // the rain
                              "pick 0\n"                               // 去屋里等雨停

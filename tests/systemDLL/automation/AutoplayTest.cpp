@@ -36,10 +36,16 @@ TEST(Autoplay, ActsAsWritten) {
                                      "PICK 2\n"
                                      "control 1002\n"
                                      "control 299 -3\n"
-                                     "type  新的 comment  \n",
+                                     "type  新的 comment  \n"
+                                     "wait movie\n"
+                                     "capture movie 3 m.png\n",
                                      "/base", acts, error))
         << error;
-    ASSERT_EQ(acts.size(), 20u);
+    ASSERT_EQ(acts.size(), 22u);
+    EXPECT_EQ(acts[20].kind, ActKind::WaitEnd);
+    EXPECT_EQ(acts[20].waitKind, "movie");
+    EXPECT_EQ(acts[21].captureKind, frame::CaptureKind::Movie);
+    EXPECT_EQ(acts[21].captureStep, 3);
     EXPECT_EQ(acts[0].kind, ActKind::Click);
     EXPECT_FALSE(acts[0].hasPoint);
     EXPECT_EQ(acts[1].line, 3);
@@ -106,7 +112,8 @@ TEST(Autoplay, BadLinesAreNamed) {
         {"control 299 up\n", "autoplay line 1: VALUE must be a number: control 299 up"},
         {"type   \n", "autoplay line 1: takes the text to type: type"},
         {"capture transition 5\n", "autoplay line 1: takes KIND STEP PATH: capture transition 5"},
-        {"capture quake 5 q.png\n", "autoplay line 1: KIND is one of: transition: capture quake 5 q.png"},
+        {"capture quake 5 q.png\n", "autoplay line 1: KIND is one of: transition, movie: capture quake 5 q.png"},
+        {"wait\n", "autoplay line 1: takes the kind of wait: wait"},
         {"capture transition -1 a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition -1 a.png"},
         {"capture transition x a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition x a.png"},
         {"capture transition 3000000000 a.png\n",

@@ -1,0 +1,459 @@
+#include "MediaMovieDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr int IoBufferSize = 32768;
+constexpr int OutRate = 44100;
+// A badly interleaved file can pile up packets of the stream nobody reads; beyond this many
+// the oldest are let go.
+constexpr size_t MaxQueuedPackets = 2048;
+
+void quietFfmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+const char* demuxerForExtension(std::string_view extension) {
+    static const std::map<std::string, const char*, std::less<>> table = {
+        {"avi", "avi"}, {"mpg", "mpeg"}, {"mpeg", "mpeg"}, {"dat", "mpeg"},   {"sfd", "mpeg"},
+        {"mov", "mov"}, {"mp4", "mov"},  {"mpv", "mpegvideo"}, {"m1v", "mpegvideo"}, {"wmv", "asf"},
+    };
+    std::string lower;
+    for (char c : extension)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    auto it = table.find(lower);
+    return it == table.end() ? nullptr : it->second;
+}
+
+struct PacketQueue {
+    std::deque<AVPacket*> packets;
+    ~PacketQueue() { clear(); }
+    void push(AVPacket* p) {
+        if (packets.size() >= MaxQueuedPackets) {
+            av_packet_free(&packets.front());
+            packets.pop_front();
+        }
+        packets.push_back(p);
+    }
+    AVPacket* pop() {
+        if (packets.empty())
+            return nullptr;
+        AVPacket* p = packets.front();
+        packets.pop_front();
+        return p;
+    }
+    void clear() {
+        for (AVPacket*& p : packets)
+            av_packet_free(&p);
+        packets.clear();
+    }
+};
+
+} // namespace
+
+struct MediaMovieDecoder::Impl {
+    MediaReader reader;
+    MovieLimits limits;
+    AVIOContext* avio = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    AVFrame* picture = nullptr; // the last decoded picture
+    AVFrame* sound = nullptr;
+    int videoStream = -1;
+    int audioStream = -1;
+    int64_t origin = 0; // AV_TIME_BASE units: where the movie starts
+    bool rawStream = false; // an elementary stream without a container: pictures are counted
+    PacketQueue videoQueue;
+    PacketQueue audioQueue;
+    bool demuxEnded = false;
+    bool videoDrained = false;
+    bool audioDrained = false;
+    bool havePicture = false;
+    int64_t framesDecoded = 0;
+    int64_t lastPtsMs = -1;
+    std::vector<uint8_t> pending;
+    size_t pendingPos = 0;
+    int64_t audioStart = -1;
+    int swrFormat = -1;
+    int swrRate = 0;
+    AVChannelLayout swrLayout{};
+
+    ~Impl() {
+        av_channel_layout_uninit(&swrLayout);
+        swr_free(&swr);
+        sws_freeContext(sws);
+        av_frame_free(&picture);
+        av_frame_free(&sound);
+        videoQueue.clear();
+        audioQueue.clear();
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        avformat_close_input(&format);
+        freeIo();
+    }
+
+    void freeIo() {
+        if (avio) {
+            av_freep(&avio->buffer); // FFmpeg may have replaced the buffer it was given
+            avio_context_free(&avio);
+        }
+    }
+
+    static int readPacket(void* opaque, uint8_t* buffer, int size) {
+        auto* self = static_cast<Impl*>(opaque);
+        int n = self->reader.read(buffer, size);
+        if (n == 0)
+            return AVERROR_EOF;
+        return n < 0 ? AVERROR(EIO) : n;
+    }
+
+    static int64_t seekPacket(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<Impl*>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            int64_t size = self->reader.size ? self->reader.size() : -1;
+            return size >= 0 ? size : AVERROR(ENOSYS);
+        }
+        whence &= ~AVSEEK_FORCE;
+        int64_t at = self->reader.seek(offset, whence);
+        return at < 0 ? AVERROR(EIO) : at;
+    }
+
+    bool openInput(const AVInputFormat* forced) {
+        avformat_close_input(&format);
+        freeIo();
+        if (reader.seek(0, SEEK_SET) < 0)
+            return false;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
+        if (!buffer)
+            return false;
+        avio = avio_alloc_context(buffer, IoBufferSize, 0, this, &Impl::readPacket, nullptr, &Impl::seekPacket);
+        if (!avio) {
+            av_free(buffer);
+            return false;
+        }
+        format = avformat_alloc_context();
+        if (!format)
+            return false;
+        format->pb = avio;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format->probesize = limits.probeBytes;
+        format->max_analyze_duration = limits.analyzeMicroseconds;
+        return avformat_open_input(&format, nullptr, forced, nullptr) >= 0;
+    }
+
+    bool openCodec(int stream, AVCodecContext*& context, std::string& error) {
+        AVCodecParameters* par = format->streams[stream]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+        if (!decoder) {
+            error = std::string("the installed FFmpeg cannot decode ") + avcodec_get_name(par->codec_id);
+            if (par->codec_tag) {
+                char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+                error += std::string(" (") + av_fourcc_make_string(tag, par->codec_tag) + ")";
+            }
+            return false;
+        }
+        context = avcodec_alloc_context3(decoder);
+        if (!context || avcodec_parameters_to_context(context, par) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        context->thread_count = 1;
+        if (avcodec_open2(context, decoder, nullptr) < 0) {
+            error = std::string("the ") + decoder->name + " decoder does not open";
+            return false;
+        }
+        return true;
+    }
+
+    bool open(std::string_view hint, std::string& error) {
+        quietFfmpeg();
+        if (!openInput(nullptr)) {
+            const char* name = demuxerForExtension(hint);
+            const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;
+            if (!forced || !openInput(forced)) {
+                error = "no container recognised";
+                return false;
+            }
+        }
+        if (avformat_find_stream_info(format, nullptr) < 0) {
+            error = "the stream information cannot be read";
+            return false;
+        }
+        videoStream = -1;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVCodecParameters* par = format->streams[i]->codecpar;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                videoStream = static_cast<int>(i);
+                break;
+            }
+        }
+        if (videoStream < 0) {
+            error = "no video stream";
+            return false;
+        }
+        const AVCodecParameters* vpar = format->streams[videoStream]->codecpar;
+        if (vpar->width <= 0 || vpar->height <= 0) {
+            // What FFmpeg leaves of a size it refused itself.
+            error = "the picture has no usable size";
+            return false;
+        }
+        if (vpar->width > limits.maxSide || vpar->height > limits.maxSide ||
+            int64_t{vpar->width} * vpar->height > limits.maxPixels) {
+            error = "the picture size " + std::to_string(vpar->width) + " x " + std::to_string(vpar->height) +
+                    " is refused";
+            return false;
+        }
+        if (!openCodec(videoStream, video, error))
+            return false;
+        audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (audioStream >= 0) {
+            std::string ignored;
+            // A movie whose sound cannot be decoded still shows its pictures, timed by the clock.
+            if (!openCodec(audioStream, audio, ignored)) {
+                avcodec_free_context(&audio);
+                audioStream = -1;
+            }
+        }
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            if (static_cast<int>(i) != videoStream && static_cast<int>(i) != audioStream)
+                format->streams[i]->discard = AVDISCARD_ALL;
+        }
+        origin = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+        const std::string_view demuxer = format->iformat->name;
+        rawStream = (format->iformat->flags & AVFMT_NOTIMESTAMPS) || demuxer == "mpegvideo" || demuxer == "m4v" ||
+                    demuxer == "h264" || demuxer == "hevc" || demuxer == "h263" || demuxer == "cavsvideo";
+        picture = av_frame_alloc();
+        sound = av_frame_alloc();
+        if (!picture || !sound) {
+            error = "out of memory";
+            return false;
+        }
+        return true;
+    }
+
+    int64_t toMs(int64_t ts, const AVStream* st) const {
+        const int64_t base = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q) - origin;
+        return base / 1000;
+    }
+
+    // The next packet of stream, reading on and queueing the other stream's; null at the end.
+    AVPacket* packetFor(int stream) {
+        PacketQueue& own = stream == videoStream ? videoQueue : audioQueue;
+        if (AVPacket* p = own.pop())
+            return p;
+        while (!demuxEnded) {
+            AVPacket* p = av_packet_alloc();
+            if (!p)
+                return nullptr;
+            if (av_read_frame(format, p) < 0) {
+                av_packet_free(&p);
+                demuxEnded = true;
+                break;
+            }
+            if (p->stream_index == stream)
+                return p;
+            if (p->stream_index == videoStream)
+                videoQueue.push(p);
+            else if (p->stream_index == audioStream)
+                audioQueue.push(p);
+            else
+                av_packet_free(&p);
+        }
+        return nullptr;
+    }
+
+    // Receives the next frame of a decoder, feeding it packets; false once it is drained.
+    bool receive(AVCodecContext* codec, int stream, AVFrame* frame, bool& drained) {
+        for (;;) {
+            int r = avcodec_receive_frame(codec, frame);
+            if (r == 0)
+                return true;
+            if (r != AVERROR(EAGAIN) || drained)
+                return false;
+            AVPacket* p = packetFor(stream);
+            if (!p) {
+                drained = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            // A damaged packet is refused by the decoder; the next key frame decodes again.
+            avcodec_send_packet(codec, p);
+            av_packet_free(&p);
+        }
+    }
+
+    bool nextFrame(int64_t& ptsMs) {
+        av_frame_unref(picture);
+        havePicture = false;
+        if (!receive(video, videoStream, picture, videoDrained))
+            return false;
+        const AVStream* st = format->streams[videoStream];
+        int64_t ts = picture->best_effort_timestamp;
+        int64_t ms;
+        // A raw stream has no times of its own (FFmpeg's guesses follow the coding order):
+        // its pictures are counted.
+        if (ts != AV_NOPTS_VALUE && !rawStream) {
+            ms = toMs(ts, st);
+        } else {
+            const double rate = frameRate();
+            ms = rate > 0 ? static_cast<int64_t>(framesDecoded * 1000 / rate) : lastPtsMs + 40;
+        }
+        if (ms < 0)
+            ms = 0;
+        lastPtsMs = ms;
+        ++framesDecoded;
+        ptsMs = ms;
+        havePicture = true;
+        return true;
+    }
+
+    double frameRate() const {
+        const AVStream* st = format->streams[videoStream];
+        AVRational r = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        return r.num > 0 && r.den > 0 ? av_q2d(r) : 0.0;
+    }
+
+    bool convert(uint8_t* firstRow, int stride, int w, int h) {
+        if (!havePicture || w <= 0 || h <= 0 || picture->width <= 0 || picture->height <= 0)
+            return false;
+        sws = sws_getCachedContext(sws, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), w,
+                                   h, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws)
+            return false;
+        uint8_t* planes[4] = {firstRow, nullptr, nullptr, nullptr};
+        int strides[4] = {stride, 0, 0, 0};
+        return sws_scale(sws, picture->data, picture->linesize, 0, picture->height, planes, strides) > 0;
+    }
+
+    bool prepareConverter(const AVFrame* f) {
+        if (swr && swrFormat == f->format && swrRate == f->sample_rate &&
+            av_channel_layout_compare(&swrLayout, &f->ch_layout) == 0)
+            return true;
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrLayout);
+        AVChannelLayout in{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, f->ch_layout.nb_channels);
+        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+            return false;
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, 2);
+        int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, OutRate, &in,
+                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&outLayout);
+        av_channel_layout_uninit(&in);
+        if (r < 0 || swr_init(swr) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        swrFormat = f->format;
+        swrRate = f->sample_rate;
+        av_channel_layout_copy(&swrLayout, &f->ch_layout);
+        return true;
+    }
+
+    bool decodeAudio() {
+        while (receive(audio, audioStream, sound, audioDrained)) {
+            const bool usable = sound->nb_samples > 0 && sound->sample_rate > 0 && sound->ch_layout.nb_channels > 0 &&
+                                prepareConverter(sound);
+            if (usable) {
+                if (audioStart < 0) {
+                    const int64_t ts = sound->best_effort_timestamp;
+                    audioStart = ts != AV_NOPTS_VALUE ? std::max<int64_t>(0, toMs(ts, format->streams[audioStream])) : 0;
+                }
+                int capacity = swr_get_out_samples(swr, sound->nb_samples);
+                if (capacity > 0) {
+                    pending.resize(size_t(capacity) * 4);
+                    uint8_t* target = pending.data();
+                    int n = swr_convert(swr, &target, capacity, const_cast<const uint8_t**>(sound->extended_data),
+                                        sound->nb_samples);
+                    pending.resize(n > 0 ? size_t(n) * 4 : 0);
+                    pendingPos = 0;
+                }
+            }
+            av_frame_unref(sound);
+            if (pendingPos < pending.size())
+                return true;
+        }
+        return false;
+    }
+};
+
+MediaMovieDecoder::MediaMovieDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+MediaMovieDecoder::~MediaMovieDecoder() = default;
+
+std::unique_ptr<MediaMovieDecoder> MediaMovieDecoder::open(MediaReader reader, std::string_view formatHint,
+                                                           std::string& error, const MovieLimits& limits) {
+    auto impl = std::make_unique<Impl>();
+    impl->reader = std::move(reader);
+    impl->limits = limits;
+    if (!impl->reader.read || !impl->reader.seek) {
+        error = "the reader cannot read";
+        return nullptr;
+    }
+    if (!impl->open(formatHint, error))
+        return nullptr;
+    return std::unique_ptr<MediaMovieDecoder>(new MediaMovieDecoder(std::move(impl)));
+}
+
+int32_t MediaMovieDecoder::width() const { return m_impl->video->width; }
+int32_t MediaMovieDecoder::height() const { return m_impl->video->height; }
+std::string MediaMovieDecoder::videoCodec() const { return avcodec_get_name(m_impl->video->codec_id); }
+double MediaMovieDecoder::frameRate() const { return m_impl->frameRate(); }
+bool MediaMovieDecoder::nextFrame(int64_t& ptsMs) { return m_impl->nextFrame(ptsMs); }
+bool MediaMovieDecoder::convert(uint8_t* firstRow, int stride, int w, int h) {
+    return m_impl->convert(firstRow, stride, w, h);
+}
+bool MediaMovieDecoder::hasAudio() const { return m_impl->audio != nullptr; }
+PcmFormat MediaMovieDecoder::audioFormat() const {
+    PcmFormat f;
+    f.rate = OutRate;
+    f.bits = 16;
+    f.channels = 2;
+    return f;
+}
+int64_t MediaMovieDecoder::audioStartMs() const { return m_impl->audioStart < 0 ? 0 : m_impl->audioStart; }
+
+size_t MediaMovieDecoder::readAudio(uint8_t* destination, size_t bytes) {
+    Impl& d = *m_impl;
+    if (!d.audio)
+        return 0;
+    bytes -= bytes % 4;
+    size_t done = 0;
+    while (done < bytes) {
+        if (d.pendingPos < d.pending.size()) {
+            size_t n = std::min(bytes - done, d.pending.size() - d.pendingPos);
+            std::memcpy(destination + done, d.pending.data() + d.pendingPos, n);
+            d.pendingPos += n;
+            done += n;
+            continue;
+        }
+        if (!d.decodeAudio())
+            break;
+    }
+    return done;
+}
+
+} // namespace platform
