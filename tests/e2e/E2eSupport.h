@@ -128,7 +128,12 @@ inline std::string linkedDemo(const Scratch& s, bool withGameIni = true) {
         const std::string name = entry.path().filename().string();
         if (name == "SAVE" || (!withGameIni && name == "game.ini"))
             continue;
-        fs::create_symlink(entry.path(), folder / name);
+        // The program SYSTEM exec runs must really be inside the game folder: a link
+        // leading out of it is refused.
+        if (name == "tools")
+            fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
+        else
+            fs::create_symlink(entry.path(), folder / name);
     }
     return folder.string();
 }
