@@ -156,6 +156,14 @@ TEST(MovieRun, PlaysToTheEndScaledToTheWindowAndTheScriptGoesOn) {
                             "tag\tffff\tafter\n"),
               std::string::npos)
         << r.folded;
+    // Played to its end, the movie lasts at least as long as its pictures and its sound: the
+    // last picture stays for its time (a busy machine only makes it longer).
+    for (const std::string& line : r.trace)
+        if (line.rfind("movie\t", 0) == 0) {
+            const std::vector<std::string> f = e2e::fields(line);
+            ASSERT_GE(f.size(), 8u) << line;
+            EXPECT_GE(std::stoi(f[6]), kFrames * 1000 / 25) << line;
+        }
     // 640 x 480 in 800 x 600: 800 x 600 at (0, 0).
     expectPattern(QImage(QString::fromStdString(s.file("mid.png"))), QRect(0, 0, 800, 600), 25);
     // Once it is over, the game's own picture is back (nothing was drawn: black).

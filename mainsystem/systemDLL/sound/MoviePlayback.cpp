@@ -20,6 +20,8 @@ constexpr uint32_t ChunkBytes = 4096;
 // The longest the player sleeps at once, so that a stop, a pause or a quit is seen at once
 // and the sound buffer is refilled in time.
 constexpr int64_t MaxSleepMs = 10;
+// How long the end of a movie waits at most for its last picture's time and its sound.
+constexpr int64_t MaxTailMs = 3000;
 
 } // namespace
 
@@ -61,6 +63,7 @@ struct MoviePlayback::AudioFeed {
     uint64_t played = 0;
     uint32_t lastPosition = 0;
     bool ended = false;
+    uint64_t endBytes = 0; // where the movie's sound ends in the stream of written bytes
     bool playing = false;
     std::vector<uint8_t> chunk = std::vector<uint8_t>(ChunkBytes);
 
@@ -77,6 +80,8 @@ struct MoviePlayback::AudioFeed {
         while (written + ChunkBytes + 4 < played + size) {
             size_t n = ended ? 0 : decoder.readAudio(chunk.data(), ChunkBytes);
             if (n == 0) {
+                if (!ended)
+                    endBytes = written;
                 ended = true;
                 std::fill(chunk.begin(), chunk.end(), uint8_t{0});
                 n = ChunkBytes;
@@ -180,6 +185,36 @@ bool MoviePlayback::draw(int64_t ptsMs) {
     return converted;
 }
 
+// After the last picture: it stays for its time and the sound plays out, unless the movie
+// is stopped meanwhile (a pause asked for now is taken and let go: the end is near).
+void MoviePlayback::holdLastPicture(MovieStats& stats, int64_t untilMs, int64_t audioOffset) {
+    const int64_t deadline = steadyMs() + MaxTailMs;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopped) {
+                stats.how = m_stopHow;
+                return;
+            }
+            if (m_quit && m_quit->isSet()) {
+                stats.how = MovieEnd::Skip;
+                return;
+            }
+            if (m_pauseToggled) {
+                m_pauseToggled = false;
+                m_applied.notify_all();
+            }
+        }
+        if (m_audio)
+            m_audio->fill(m_decoder);
+        const int64_t now = clockMs() + audioOffset;
+        const bool soundDone = !m_audio || (m_audio->ended && m_audio->played >= m_audio->endBytes);
+        if ((now >= untilMs && soundDone) || steadyMs() >= deadline)
+            return;
+        waitFor(soundDone ? untilMs - now : 10);
+    }
+}
+
 MovieStats MoviePlayback::run() {
     MovieStats stats;
     const int64_t started = steadyMs();
@@ -195,6 +230,7 @@ MovieStats MoviePlayback::run() {
     const int64_t frameMs = rate > 0 ? std::max<int64_t>(1, static_cast<int64_t>(1000 / rate)) : 40;
     int64_t index = 0;
     int64_t pts = 0;
+    int64_t lastPts = 0;
     bool have = m_decoder.nextFrame(pts);
     if (!have)
         stats.how = MovieEnd::Error;
@@ -253,8 +289,11 @@ MovieStats MoviePlayback::run() {
                 m_firstShown();
         }
         ++index;
+        lastPts = pts;
         have = m_decoder.nextFrame(pts);
     }
+    if (stats.how == MovieEnd::End && index > 0)
+        holdLastPicture(stats, lastPts + frameMs, audioOffset);
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;

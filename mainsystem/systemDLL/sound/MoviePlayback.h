@@ -69,6 +69,7 @@ public:
 private:
     struct AudioFeed;
     int64_t clockMs();
+    void holdLastPicture(MovieStats& stats, int64_t untilMs, int64_t audioOffset);
     void waitFor(int64_t ms);
     bool draw(int64_t ptsMs);
 
