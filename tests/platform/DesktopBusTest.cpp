@@ -44,6 +44,7 @@ enum class PortalMode {
     Fail,          // an error reply of the portal's own
     NoWallpaper,   // a portal without the Wallpaper interface
     Silent,        // takes the call and never answers
+    NoResponse,    // a request handle and then nothing
 };
 
 struct PortalCall {
@@ -87,6 +88,8 @@ public:
             token = QStringLiteral("t%1").arg(calls.size());
         const QString handle = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(handle))));
+        if (mode == PortalMode::NoResponse)
+            return true;
         QDBusMessage response = QDBusMessage::createTargetedSignal(
             message.service(), handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
         response << response_ << QVariantMap();
@@ -194,10 +197,22 @@ public:
     }
 
 private:
+    // Runs fn there and waits for it. The mutex orders what either side wrote before for
+    // the thread sanitizer, which does not see Qt's own hand-over.
     template <class F>
     void onServiceThread(F&& fn) {
-        QMetaObject::invokeMethod(&m_context, std::forward<F>(fn), Qt::BlockingQueuedConnection);
+        { std::lock_guard lock(m_handOver); }
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                std::lock_guard lock(m_handOver);
+                fn();
+            },
+            Qt::BlockingQueuedConnection);
+        std::lock_guard lock(m_handOver);
     }
+
+    std::mutex m_handOver;
 
     QThread m_thread;
     QObject m_context;
@@ -324,6 +339,7 @@ TEST_F(DesktopBus, WallpaperFallsBackWhenThePortalDoesNotSetIt) {
         {"the portal could not", true, PortalMode::Answer, 2, true, WallpaperResult::Refused, "failed"},
         {"no picture file", true, PortalMode::Answer, 0, false, WallpaperResult::Refused, "cannot be opened"},
         {"a portal that never answers", true, PortalMode::Silent, 0, true, WallpaperResult::NoPortal, "NoReply"},
+        {"a request that never ends", true, PortalMode::NoResponse, 0, true, WallpaperResult::Refused, "no response"},
     };
     for (const Case& c : cases) {
         {
