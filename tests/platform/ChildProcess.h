@@ -44,7 +44,8 @@ public:
         for (const std::string& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        const int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), env.empty() ? environ : envp.data());
+        const int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(),
+                                    env.empty() ? environ : envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (rc != 0) {
@@ -67,7 +68,8 @@ public:
                 m_buffer.erase(0, newline + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (m_out < 0 || left.count() <= 0)
                 return std::nullopt;
             pollfd p{m_out, POLLIN, 0};

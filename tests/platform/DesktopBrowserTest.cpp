@@ -29,9 +29,11 @@ std::vector<std::string> recordedLines(const fs::path& record) {
 // Our environment for the probe, with the display, the platform and PATH replaced and
 // whatever would pick another browser or a session bus removed.
 std::vector<std::string> probeEnvironment(const std::vector<std::string>& set) {
-    const char* const dropped[] = {"DISPLAY=", "QT_QPA_PLATFORM=", "PATH=", "BROWSER=", "DEFAULT_BROWSER=",
-                                   "DBUS_SESSION_BUS_ADDRESS=", "WAYLAND_DISPLAY=", "XDG_CURRENT_DESKTOP=",
-                                   "DESKTOP_SESSION=", "KDE_FULL_SESSION=", "GNOME_DESKTOP_SESSION_ID="};
+    const char* const dropped[] = {
+        "DISPLAY=",          "QT_QPA_PLATFORM=",         "PATH=",
+        "BROWSER=",          "DEFAULT_BROWSER=",         "DBUS_SESSION_BUS_ADDRESS=",
+        "WAYLAND_DISPLAY=",  "XDG_CURRENT_DESKTOP=",     "DESKTOP_SESSION=",
+        "KDE_FULL_SESSION=", "GNOME_DESKTOP_SESSION_ID="};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -54,11 +56,12 @@ TEST(DesktopBrowser, AddressReachesTheBrowserExactlyAndARefusedOneNothing) {
         {"http://www.example.com/", true},
         {"http://example.com/path/page.html?a=1&b=two#part", true},
         {"http://localhost:8080/~user/a%20b;x=1", true},
-        {"http://exa mple.com/", false},           // a space in the host
-        {"http://example.com/\nnext", false},       // a control character
-        {"http://[::1/", false},                    // a broken address
+        {"http://exa mple.com/", false},      // a space in the host
+        {"http://example.com/\nnext", false}, // a control character
+        {"http://[::1/", false},              // a broken address
     };
-    const fs::path folder = fs::temp_directory_path() / ("vn-browser-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("vn-browser-" + std::to_string(::getpid()));
     fs::create_directories(folder / "bin");
     const fs::path record = folder / "xdg-open.log";
     const fs::path xdgOpen = folder / "bin" / "xdg-open";
@@ -69,7 +72,8 @@ TEST(DesktopBrowser, AddressReachesTheBrowserExactlyAndARefusedOneNothing) {
     fs::permissions(xdgOpen, fs::perms::owner_all);
 
     testsupport::ChildProcess server;
-    ASSERT_TRUE(server.start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"}))
+    ASSERT_TRUE(
+        server.start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"}))
         << "Xvfb did not start (package xvfb)";
     const std::optional<std::string> display = server.readLine(std::chrono::seconds(20));
     ASSERT_TRUE(display && !display->empty()) << "Xvfb named no display";
@@ -79,15 +83,17 @@ TEST(DesktopBrowser, AddressReachesTheBrowserExactlyAndARefusedOneNothing) {
     for (const Case& c : cases)
         args.push_back(c.address);
     testsupport::ChildProcess probe;
-    ASSERT_TRUE(probe.start(args, probeEnvironment({"DISPLAY=:" + *display, "QT_QPA_PLATFORM=xcb",
-                                                    "PATH=" + (folder / "bin").string() + ":" + (path ? path : ""),
-                                                    "VN_XDG_OPEN_RECORD=" + record.string()})));
+    ASSERT_TRUE(probe.start(
+        args, probeEnvironment({"DISPLAY=:" + *display, "QT_QPA_PLATFORM=xcb",
+                                "PATH=" + (folder / "bin").string() + ":" + (path ? path : ""),
+                                "VN_XDG_OPEN_RECORD=" + record.string()})));
     std::set<std::string> expected;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const std::optional<std::string> line = probe.readLine(std::chrono::seconds(30));
         ASSERT_TRUE(line) << "the probe gave no answer for " << c.address;
-        EXPECT_EQ(*line, std::string(c.opened ? "opened\t" : "refused\t") + std::to_string(i + 1)) << c.address;
+        EXPECT_EQ(*line, std::string(c.opened ? "opened\t" : "refused\t") + std::to_string(i + 1))
+            << c.address;
         if (c.opened)
             expected.insert(std::string("1\t") + c.address);
     }
@@ -95,7 +101,8 @@ TEST(DesktopBrowser, AddressReachesTheBrowserExactlyAndARefusedOneNothing) {
 
     // The browser runs detached: wait for every opened address to be recorded.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (recordedLines(record).size() < expected.size() && std::chrono::steady_clock::now() < deadline)
+    while (recordedLines(record).size() < expected.size() &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::vector<std::string> lines = recordedLines(record);
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);

@@ -17,15 +17,21 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::PowerState;
@@ -40,11 +46,11 @@ const QString UPowerPath = QStringLiteral("/org/freedesktop/UPower");
 const QString DisplayDevicePath = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
 
 enum class PortalMode {
-    Answer,        // a request handle, then the Response signal with the outcome
-    Fail,          // an error reply of the portal's own
-    NoWallpaper,   // a portal without the Wallpaper interface
-    Silent,        // takes the call and never answers
-    NoResponse,    // a request handle and then nothing
+    Answer,      // a request handle, then the Response signal with the outcome
+    Fail,        // an error reply of the portal's own
+    NoWallpaper, // a portal without the Wallpaper interface
+    Silent,      // takes the call and never answers
+    NoResponse,  // a request handle and then nothing
 };
 
 struct PortalCall {
@@ -62,7 +68,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         std::lock_guard lock(mutex);
         if (message.interface() != QStringLiteral("org.freedesktop.portal.Wallpaper") ||
-            message.member() != QStringLiteral("SetWallpaperFile") || mode == PortalMode::NoWallpaper)
+            message.member() != QStringLiteral("SetWallpaperFile") ||
+            mode == PortalMode::NoWallpaper)
             return false; // the bus answers UnknownMethod/UnknownInterface
         const QList<QVariant> args = message.arguments();
         PortalCall call;
@@ -77,8 +84,9 @@ public:
         if (mode == PortalMode::Silent)
             return true;
         if (mode == PortalMode::Fail) {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
-                                                     QStringLiteral("no background to set")));
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                                         QStringLiteral("no background to set")));
             return true;
         }
         QString sender = message.service().mid(1);
@@ -86,12 +94,14 @@ public:
         QString token = call.options.value(QStringLiteral("handle_token")).toString();
         if (token.isEmpty())
             token = QStringLiteral("t%1").arg(calls.size());
-        const QString handle = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+        const QString handle =
+            PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(handle))));
         if (mode == PortalMode::NoResponse)
             return true;
         QDBusMessage response = QDBusMessage::createTargetedSignal(
-            message.service(), handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            message.service(), handle, QStringLiteral("org.freedesktop.portal.Request"),
+            QStringLiteral("Response"));
         response << response_ << QVariantMap();
         connection.send(response);
         return true;
@@ -126,7 +136,8 @@ public:
         if (message.path() == UPowerPath && interface == UPowerService) {
             if (name == QStringLiteral("OnBattery"))
                 value = state.onBattery;
-        } else if (message.path() == DisplayDevicePath && interface == QStringLiteral("org.freedesktop.UPower.Device")) {
+        } else if (message.path() == DisplayDevicePath &&
+                   interface == QStringLiteral("org.freedesktop.UPower.Device")) {
             if (name == QStringLiteral("IsPresent"))
                 value = state.present;
             else if (name == QStringLiteral("Type"))
@@ -137,8 +148,9 @@ public:
                 value = uint(state.onBattery ? 2 : 1);
         }
         if (!value.isValid()) {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-                                                     QStringLiteral("No such property")));
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                         QStringLiteral("No such property")));
             return true;
         }
         connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
@@ -149,33 +161,29 @@ public:
     UPowerState state;
 };
 
-// The fake services' own connection, its objects and its event loop, on one thread.
-class FakeServices {
+// The fake services' own connection, its objects and its event loop, on one thread. Jobs
+// go over through our own mutex and a pipe that wakes the loop, so that the thread
+// sanitizer sees every hand-over (it does not see Qt's own).
+class FakeServices : public QThread {
 public:
-    explicit FakeServices(const QString& address) {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        onServiceThread([&] {
-            QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-services"));
-            m_connected = bus.isConnected();
-            m_portal = std::make_unique<FakePortal>();
-            m_upower = std::make_unique<FakeUPower>();
-            bus.registerVirtualObject(PortalPath, m_portal.get());
-            bus.registerVirtualObject(UPowerPath, m_upower.get(), QDBusConnection::SubPath);
-        });
+    explicit FakeServices(const QString& address) : m_address(address) {
+        if (::pipe2(m_wake, O_CLOEXEC) != 0)
+            return;
+        start();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready; });
     }
 
-    ~FakeServices() {
-        onServiceThread([&] {
-            QDBusConnection bus(QStringLiteral("fake-services"));
-            bus.unregisterObject(PortalPath);
-            bus.unregisterObject(UPowerPath, QDBusConnection::UnregisterTree);
-            QDBusConnection::disconnectFromBus(QStringLiteral("fake-services"));
-            m_portal.reset();
-            m_upower.reset();
-        });
-        m_thread.quit();
-        m_thread.wait();
+    ~FakeServices() override {
+        if (isRunning()) {
+            onServiceThread([this] { quit(); });
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_finished; });
+        }
+        wait();
+        for (int fd : m_wake)
+            if (fd >= 0)
+                ::close(fd);
     }
 
     bool connected() const { return m_connected; }
@@ -197,28 +205,63 @@ public:
     }
 
 private:
-    // Runs fn there and waits for it. The mutex orders what either side wrote before for
-    // the thread sanitizer, which does not see Qt's own hand-over.
-    template <class F>
-    void onServiceThread(F&& fn) {
-        { std::lock_guard lock(m_handOver); }
-        QMetaObject::invokeMethod(
-            &m_context,
-            [&] {
-                std::lock_guard lock(m_handOver);
-                fn();
-            },
-            Qt::BlockingQueuedConnection);
-        std::lock_guard lock(m_handOver);
+    // Runs fn on the service thread and waits for it.
+    void onServiceThread(std::function<void()> fn) {
+        std::unique_lock lock(m_mutex);
+        m_job = std::move(fn);
+        const char wake = 1;
+        if (::write(m_wake[1], &wake, 1) != 1)
+            return;
+        m_changed.wait(lock, [&] { return !m_job; });
     }
 
-    std::mutex m_handOver;
+    void run() override {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(m_address, QStringLiteral("fake-services"));
+        FakePortal portal;
+        FakeUPower upower;
+        bus.registerVirtualObject(PortalPath, &portal);
+        bus.registerVirtualObject(UPowerPath, &upower, QDBusConnection::SubPath);
+        QSocketNotifier wake(m_wake[0], QSocketNotifier::Read);
+        QObject::connect(&wake, &QSocketNotifier::activated, [&] {
+            char byte;
+            if (::read(m_wake[0], &byte, 1) != 1)
+                return;
+            std::lock_guard lock(m_mutex);
+            if (m_job)
+                m_job();
+            m_job = nullptr;
+            m_changed.notify_all();
+        });
+        {
+            std::lock_guard lock(m_mutex);
+            m_connected = bus.isConnected();
+            m_portal = &portal;
+            m_upower = &upower;
+            m_ready = true;
+        }
+        m_changed.notify_all();
+        exec();
+        bus.unregisterObject(PortalPath);
+        bus.unregisterObject(UPowerPath, QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-services"));
+        std::lock_guard lock(m_mutex);
+        m_portal = nullptr;
+        m_upower = nullptr;
+        m_finished = true;
+        m_changed.notify_all();
+    }
 
-    QThread m_thread;
-    QObject m_context;
+    const QString m_address;
+    int m_wake[2] = {-1, -1};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_ready = false;
+    bool m_finished = false;
     bool m_connected = false;
-    std::unique_ptr<FakePortal> m_portal;
-    std::unique_ptr<FakeUPower> m_upower;
+    FakePortal* m_portal = nullptr;
+    FakeUPower* m_upower = nullptr;
 };
 
 class DesktopBus : public ::testing::Test {
@@ -229,23 +272,25 @@ protected:
         s_folder = fs::temp_directory_path() / ("vn-bus-" + std::to_string(::getpid()));
         fs::create_directories(s_folder);
         const fs::path config = s_folder / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig>\n"
-                                 "  <type>session</type>\n"
-                                 "  <listen>unix:path="
-                              << (s_folder / "bus").string()
-                              << "</listen>\n"
-                                 "  <auth>EXTERNAL</auth>\n"
-                                 "  <policy context=\"default\">\n"
-                                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                 "    <allow eavesdrop=\"true\"/>\n"
-                                 "    <allow own=\"*\"/>\n"
-                                 "  </policy>\n"
-                                 "</busconfig>\n";
+        std::ofstream(config)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>session</type>\n"
+               "  <listen>unix:path="
+            << (s_folder / "bus").string()
+            << "</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n";
         s_daemon = new testsupport::ChildProcess;
-        if (!s_daemon->start({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile",
-                              "--print-address"}))
+        if (!s_daemon->start({"dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                              "--nopidfile", "--print-address"}))
             return;
         const std::optional<std::string> address = s_daemon->readLine(std::chrono::seconds(10));
         if (!address || address->empty())
@@ -317,7 +362,8 @@ TEST_F(DesktopBus, WallpaperReachesThePortalWithTheFile) {
     const PortalCall& call = services().portal().calls.front();
     EXPECT_EQ(call.file, fs::canonical(file).string());
     EXPECT_EQ(call.parentWindow, QString());
-    EXPECT_EQ(call.options.value(QStringLiteral("set-on")).toString(), QStringLiteral("background"));
+    EXPECT_EQ(call.options.value(QStringLiteral("set-on")).toString(),
+              QStringLiteral("background"));
     EXPECT_EQ(call.options.value(QStringLiteral("show-preview")), QVariant(false));
 }
 
@@ -332,14 +378,22 @@ TEST_F(DesktopBus, WallpaperFallsBackWhenThePortalDoesNotSetIt) {
         const char* why; // part of the reason given
     };
     const Case cases[] = {
-        {"no portal on the bus", false, PortalMode::Answer, 0, true, WallpaperResult::NoPortal, "ServiceUnknown"},
-        {"a portal without the wallpaper", true, PortalMode::NoWallpaper, 0, true, WallpaperResult::NoPortal, "Unknown"},
-        {"the portal's own error", true, PortalMode::Fail, 0, true, WallpaperResult::Refused, "no background to set"},
-        {"the player cancelled", true, PortalMode::Answer, 1, true, WallpaperResult::Refused, "cancelled"},
-        {"the portal could not", true, PortalMode::Answer, 2, true, WallpaperResult::Refused, "failed"},
-        {"no picture file", true, PortalMode::Answer, 0, false, WallpaperResult::Refused, "cannot be opened"},
-        {"a portal that never answers", true, PortalMode::Silent, 0, true, WallpaperResult::NoPortal, "NoReply"},
-        {"a request that never ends", true, PortalMode::NoResponse, 0, true, WallpaperResult::Refused, "no response"},
+        {"no portal on the bus", false, PortalMode::Answer, 0, true, WallpaperResult::NoPortal,
+         "ServiceUnknown"},
+        {"a portal without the wallpaper", true, PortalMode::NoWallpaper, 0, true,
+         WallpaperResult::NoPortal, "Unknown"},
+        {"the portal's own error", true, PortalMode::Fail, 0, true, WallpaperResult::Refused,
+         "no background to set"},
+        {"the player cancelled", true, PortalMode::Answer, 1, true, WallpaperResult::Refused,
+         "cancelled"},
+        {"the portal could not", true, PortalMode::Answer, 2, true, WallpaperResult::Refused,
+         "failed"},
+        {"no picture file", true, PortalMode::Answer, 0, false, WallpaperResult::Refused,
+         "cannot be opened"},
+        {"a portal that never answers", true, PortalMode::Silent, 0, true,
+         WallpaperResult::NoPortal, "NoReply"},
+        {"a request that never ends", true, PortalMode::NoResponse, 0, true,
+         WallpaperResult::Refused, "no response"},
     };
     for (const Case& c : cases) {
         {
@@ -354,7 +408,8 @@ TEST_F(DesktopBus, WallpaperFallsBackWhenThePortalDoesNotSetIt) {
         EXPECT_EQ(platform::setWallpaper(file.string(), &why), c.result) << c.name;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
         std::lock_guard lock(services().portal().mutex);
-        const size_t expectedCalls = c.portalOnBus && c.fileExists && c.mode != PortalMode::NoWallpaper ? 1 : 0;
+        const size_t expectedCalls =
+            c.portalOnBus && c.fileExists && c.mode != PortalMode::NoWallpaper ? 1 : 0;
         EXPECT_EQ(services().portal().calls.size(), expectedCalls) << c.name;
     }
 }
