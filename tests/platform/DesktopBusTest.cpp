@@ -313,6 +313,9 @@ protected:
         s_services = nullptr;
         delete s_daemon; // ends the daemon
         s_daemon = nullptr;
+        // The window tests that follow in the same process make their own QApplication.
+        delete s_app;
+        s_app = nullptr;
         std::error_code ec;
         fs::remove_all(s_folder, ec);
     }
