@@ -36,7 +36,9 @@ std::string picturesFolder();
 
 enum class WallpaperResult { Set, NoPortal, Refused };
 // Asks the desktop portal (org.freedesktop.portal.Wallpaper on the session bus) to make
-// the picture file the desktop background. NoPortal when no portal answers.
+// the picture file the desktop background. Set once the portal's request reports it done;
+// Refused when the portal says no, the request reports cancelled or failed or never ends,
+// or the file cannot be opened; NoPortal when no portal answers the call.
 WallpaperResult setWallpaper(const std::string& hostPath, std::string* why = nullptr);
 
 // ---- power

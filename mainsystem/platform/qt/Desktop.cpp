@@ -7,15 +7,19 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,6 +46,22 @@ bool processEnded(qint64 pid) {
 }
 
 constexpr int BusTimeoutMs = 3000;
+
+// The outcome of one portal request: its Response signal (0 done, 1 cancelled by the
+// user, 2 failed).
+class PortalResponse : public QObject {
+    Q_OBJECT
+public:
+    std::optional<uint> code;
+    QEventLoop* loop = nullptr;
+
+public Q_SLOTS:
+    void onResponse(uint response, const QVariantMap&) {
+        code = response;
+        if (loop)
+            loop->quit();
+    }
+};
 
 } // namespace
 
@@ -123,19 +143,58 @@ WallpaperResult setWallpaper(const std::string& hostPath, std::string* why) {
             reason = "the picture cannot be opened";
             return;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.freedesktop.portal.Wallpaper"), QStringLiteral("SetWallpaperFile"));
+        // The reply only names the request; the portal's answer comes as the request's
+        // Response signal. The request's path follows from our token, so we listen on it
+        // before calling.
+        static std::atomic<unsigned> requests{0};
+        const QString token = QStringLiteral("vn%1_%2").arg(::getpid()).arg(++requests);
+        QString sender = bus.baseService().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        QString handle = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/') + token;
+        const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+        const QString request = QStringLiteral("org.freedesktop.portal.Request");
+        const QString signal = QStringLiteral("Response");
+        const char* slot = SLOT(onResponse(uint, QVariantMap));
+        PortalResponse response;
+        bus.connect(service, handle, request, signal, &response, slot);
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                           QStringLiteral("org.freedesktop.portal.Wallpaper"),
+                                                           QStringLiteral("SetWallpaperFile"));
         QVariantMap options;
         options.insert(QStringLiteral("show-preview"), false);
         options.insert(QStringLiteral("set-on"), QStringLiteral("background"));
+        options.insert(QStringLiteral("handle_token"), token);
         call << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(fd)) << options;
         ::close(fd); // the descriptor object holds its own copy
         const QDBusMessage reply = bus.call(call, QDBus::Block, BusTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage) {
-            result = WallpaperResult::Set;
+            const QString replied =
+                reply.arguments().isEmpty() ? QString() : reply.arguments().front().value<QDBusObjectPath>().path();
+            if (!replied.isEmpty() && replied != handle) {
+                // A portal that ignores the token names its own request.
+                bus.disconnect(service, handle, request, signal, &response, slot);
+                handle = replied;
+                bus.connect(service, handle, request, signal, &response, slot);
+            }
+            if (!response.code) {
+                QEventLoop loop;
+                response.loop = &loop;
+                QTimer::singleShot(BusTimeoutMs, &loop, &QEventLoop::quit);
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+                response.loop = nullptr;
+            }
+            bus.disconnect(service, handle, request, signal, &response, slot);
+            if (response.code == 0u) {
+                result = WallpaperResult::Set;
+                return;
+            }
+            result = WallpaperResult::Refused;
+            reason = !response.code     ? "the portal gave no response"
+                     : *response.code == 1 ? "the player cancelled"
+                                           : "the portal failed";
             return;
         }
+        bus.disconnect(service, handle, request, signal, &response, slot);
         const QString error = reply.errorName();
         reason = (error + QStringLiteral(": ") + reply.errorMessage()).toStdString();
         const bool absent = error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
@@ -212,3 +271,5 @@ PowerState powerState() {
 }
 
 } // namespace platform
+
+#include "Desktop.moc"
