@@ -1,4 +1,5 @@
 #include "MediaAudioDecoder.h"
+#include "MediaInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr int IoBufferSize = 32768;
 constexpr AVRational HundredNs{1, 10000000};
 
 void quietFfmpeg() {
@@ -73,55 +73,19 @@ struct MediaAudioDecoder::Impl {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
-        freeIo();
+        media::freeIo(avio);
     }
 
-    void freeIo() {
-        if (avio) {
-            // FFmpeg may have replaced the buffer it was given.
-            av_freep(&avio->buffer);
-            avio_context_free(&avio);
-        }
-    }
 
-    static int readPacket(void* opaque, uint8_t* buffer, int size) {
-        auto* self = static_cast<Impl*>(opaque);
-        int n = self->reader.read(buffer, size);
-        if (n == 0)
-            return AVERROR_EOF;
-        return n < 0 ? AVERROR(EIO) : n;
-    }
 
-    static int64_t seekPacket(void* opaque, int64_t offset, int whence) {
-        auto* self = static_cast<Impl*>(opaque);
-        if (whence & AVSEEK_SIZE) {
-            int64_t size = self->reader.size ? self->reader.size() : -1;
-            return size >= 0 ? size : AVERROR(ENOSYS);
-        }
-        whence &= ~AVSEEK_FORCE;
-        int64_t at = self->reader.seek(offset, whence);
-        return at < 0 ? AVERROR(EIO) : at;
-    }
 
     bool openInput(const AVInputFormat* forced) {
-        freeIo();
+        avformat_close_input(&format);
+        media::freeIo(avio);
         if (reader.seek(0, SEEK_SET) < 0)
             return false;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
-        if (!buffer)
-            return false;
-        avio = avio_alloc_context(buffer, IoBufferSize, 0, this, &Impl::readPacket, nullptr, &Impl::seekPacket);
-        if (!avio) {
-            av_free(buffer);
-            return false;
-        }
-        format = avformat_alloc_context();
-        if (!format)
-            return false;
-        format->pb = avio;
-        format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        // On failure FFmpeg frees the format context (but never our I/O context).
-        return avformat_open_input(&format, nullptr, forced, nullptr) >= 0;
+        avio = media::openIo(reader);
+        return avio && media::openFormat(format, avio, forced);
     }
 
     bool open(std::string_view hint, std::string& error) {

@@ -33,14 +33,7 @@ size_t indexOf(const std::vector<std::string>& trace, const std::string& line, s
     return static_cast<size_t>(it - trace.begin());
 }
 
-std::string wav(double seconds) {
-    wavfixture::WavLayout layout;
-    layout.rate = 22050;
-    layout.channels = 1;
-    layout.pcm = wavfixture::sinePcm(22050, 1, uint32_t(22050 * seconds), 440, 8000);
-    const std::vector<uint8_t> bytes = wavfixture::buildWav(layout);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string wav(double seconds) { return wavfixture::sineWavFile(seconds); }
 
 // One headless run of the scratch game with the acts, traced: name.acts, name.trace and
 // name.err in the scratch folder.

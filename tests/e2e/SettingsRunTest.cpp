@@ -25,14 +25,7 @@ using e2e::Scratch;
 
 namespace {
 
-std::string wav(double seconds) {
-    wavfixture::WavLayout layout;
-    layout.rate = 22050;
-    layout.channels = 1;
-    layout.pcm = wavfixture::sinePcm(22050, 1, uint32_t(22050 * seconds), 440, 8000);
-    const std::vector<uint8_t> bytes = wavfixture::buildWav(layout);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string wav(double seconds) { return wavfixture::sineWavFile(seconds); }
 
 void writeSettingsGame(const Scratch& s) {
     s.writeGameText("game/game.ini",

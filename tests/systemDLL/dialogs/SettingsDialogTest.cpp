@@ -71,14 +71,7 @@ GameSetup noTerms() {
     return g;
 }
 
-std::string wav(double seconds) {
-    wavfixture::WavLayout layout;
-    layout.rate = 22050;
-    layout.channels = 1;
-    layout.pcm = wavfixture::sinePcm(22050, 1, uint32_t(22050 * seconds), 440, 8000);
-    const std::vector<uint8_t> bytes = wavfixture::buildWav(layout);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string wav(double seconds) { return wavfixture::sineWavFile(seconds); }
 
 std::string onOff(uint32_t v) { return std::to_string(v); }
 

@@ -106,4 +106,15 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A mono 22050 Hz sine of 440 Hz lasting `seconds`, as the bytes of a WAV file: the sound a
+// test game plays when only its presence and length matter.
+inline std::string sineWavFile(double seconds) {
+    WavLayout layout;
+    layout.rate = 22050;
+    layout.channels = 1;
+    layout.pcm = sinePcm(22050, 1, uint32_t(22050 * seconds), 440, 8000);
+    const std::vector<uint8_t> bytes = buildWav(layout);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace wavfixture
