@@ -259,3 +259,19 @@ TEST(SaveLoadRun, TheScreensSaveAndLoadByTheAcceleratorsAcrossRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// LOAD "new" before anything was ever saved does nothing: the script goes on after it.
+TEST(SaveLoadRun, LoadNewWithNothingSavedGoesOn) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tnothingsaved\ntitle\t=\t存档\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/script/start.txt", "<LOAD No=\"new\">\n接着。<K>\n");
+    e2e::useFastText(s, "nothingsaved");
+    const Played run = play(s, "run", "quit\n");
+    ASSERT_EQ(run.outcome.exitCode, 0) << run.outcome.errors;
+    EXPECT_TRUE(has(run.trace, "tag\tffff\t接着。")) << e2e::join(run.trace);
+    EXPECT_EQ(std::count_if(run.trace.begin(), run.trace.end(), [](const std::string& l) { return l.rfind("load\t", 0) == 0; }), 0);
+}
+
+} // namespace
