@@ -34,6 +34,7 @@ function(vn_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE VN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                VN_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                                               VN_PROJECT_VERSION="${PROJECT_VERSION}"
                                                QT_NO_KEYWORDS) # keeps report::emit usable beside Qt
     include(GoogleTest)
     set(labels unit)

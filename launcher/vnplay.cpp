@@ -30,6 +30,7 @@ void usage(FILE* out) {
         "  --trace FILE          write the engine's reports to FILE\n"
         "  --screenshot-on-exit PNG\n"
         "                        write the last screen to PNG when the game ends\n"
+        "  --version             the version of vnplay and its engine\n"
         "  --help                this text\n"
         "\n"
         "exit status: 0 the game ended; 1 it could not be opened, an engine error ended it\n"
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             usage(stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("vnplay %s\n", VNPLAY_VERSION);
             return 0;
         } else if (a == "--window") {
             showCommand = VN_SW_SHOWNORMAL;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
 #include <sys/types.h>
 
 using e2e::Scratch;
@@ -120,4 +122,16 @@ TEST(Vnplay, TerminationSignalsCloseTheGameInOrder) {
         // The shut-down order ran: the window position is saved.
         EXPECT_NE(e2e::readFile(s.file("config/korvane/signalled.ini")).find("XPos"), std::string::npos);
     }
+}
+
+TEST(Vnplay, VersionPrintsTheProjectsVersionAndExitsZero) {
+    const std::string command = std::string(VN_BINARY_DIR) + "/bin/vnplay --version";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, out) != nullptr;
+    const int status = pclose(out);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(line), std::string("vnplay ") + VN_PROJECT_VERSION + "\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
