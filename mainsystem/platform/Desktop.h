@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -30,9 +31,12 @@ ProgramRun runProgram(const std::string& hostPath, ProgramWait wait,
 bool openWebAddress(const std::string& address);
 
 // ---- pictures folder and wallpaper
-// The user's pictures folder: what `xdg-user-dir PICTURES` answers when it names a folder
-// other than the home folder, else $HOME/Pictures. Empty when there is no home folder.
+// The user's pictures folder as xdg-user-dir names it (XDG_PICTURES_DIR of
+// $XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs) when that is a folder other
+// than the home folder, else $HOME/Pictures. Empty when there is no home folder.
 std::string picturesFolder();
+// The same from the text of user-dirs.dirs and the home folder.
+std::string picturesFolderFrom(std::string_view userDirs, const std::string& home);
 
 enum class WallpaperResult { Set, NoPortal, Refused };
 // Asks the desktop portal (org.freedesktop.portal.Wallpaper on the session bus) to make

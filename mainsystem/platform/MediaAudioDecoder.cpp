@@ -19,24 +19,13 @@ namespace {
 
 constexpr AVRational HundredNs{1, 10000000};
 
-void quietFfmpeg() {
-    // Damaged game files are common and their sounds simply stay silent; FFmpeg's own
-    // complaints would only fill the terminal.
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 // The container to try when probing the content finds none.
 const char* demuxerForExtension(std::string_view extension) {
-    static const std::map<std::string, const char*, std::less<>> table = {
+    static const media::DemuxerTable table = {
         {"wav", "wav"},  {"mp3", "mp3"},  {"mpa", "mp3"}, {"mpg", "mpeg"}, {"dat", "mpeg"},
         {"sfd", "mpeg"}, {"avi", "avi"},  {"mov", "mov"}, {"adx", "adx"},  {"mpv", "mpegvideo"},
     };
-    std::string lower;
-    for (char c : extension)
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    auto it = table.find(lower);
-    return it == table.end() ? nullptr : it->second;
+    return media::demuxerFor(table, extension);
 }
 
 } // namespace
@@ -89,7 +78,7 @@ struct MediaAudioDecoder::Impl {
     }
 
     bool open(std::string_view hint, std::string& error) {
-        quietFfmpeg();
+        media::quietLogs();
         if (!openInput(nullptr)) {
             const char* name = demuxerForExtension(hint);
             const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;

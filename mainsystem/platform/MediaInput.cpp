@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 namespace platform::media {
 
@@ -29,6 +30,19 @@ int64_t seekPacket(void* opaque, int64_t offset, int whence) {
 }
 
 } // namespace
+
+void quietLogs() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+const char* demuxerFor(const DemuxerTable& table, std::string_view extension) {
+    std::string lower;
+    for (char c : extension)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    auto it = table.find(lower);
+    return it == table.end() ? nullptr : it->second;
+}
 
 AVIOContext* openIo(MediaReader& reader) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));

@@ -9,8 +9,20 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace platform::media {
+
+// FFmpeg's own complaints off (once): damaged game media are common and simply stay silent
+// or end; they would only fill the terminal.
+void quietLogs();
+
+// Extensions (lower case) and the demuxer to try when probing finds none.
+using DemuxerTable = std::map<std::string, const char*, std::less<>>;
+// The table's demuxer for the extension in any letter case; null when it has none.
+const char* demuxerFor(const DemuxerTable& table, std::string_view extension);
 
 // The I/O context reading through the reader (which must outlive it); null when no memory.
 AVIOContext* openIo(MediaReader& reader);

@@ -26,21 +26,14 @@ constexpr int OutRate = 44100;
 // the oldest are let go.
 constexpr size_t MaxQueuedPackets = 2048;
 
-void quietFfmpeg() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
 
+// The container to try when probing the content finds none.
 const char* demuxerForExtension(std::string_view extension) {
-    static const std::map<std::string, const char*, std::less<>> table = {
+    static const media::DemuxerTable table = {
         {"avi", "avi"}, {"mpg", "mpeg"}, {"mpeg", "mpeg"}, {"dat", "mpeg"},   {"sfd", "mpeg"},
         {"mov", "mov"}, {"mp4", "mov"},  {"mpv", "mpegvideo"}, {"m1v", "mpegvideo"}, {"wmv", "asf"},
     };
-    std::string lower;
-    for (char c : extension)
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    auto it = table.find(lower);
-    return it == table.end() ? nullptr : it->second;
+    return media::demuxerFor(table, extension);
 }
 
 struct PacketQueue {
@@ -150,7 +143,7 @@ struct MediaMovieDecoder::Impl {
     }
 
     bool open(std::string_view hint, std::string& error) {
-        quietFfmpeg();
+        media::quietLogs();
         if (!openInput(nullptr)) {
             const char* name = demuxerForExtension(hint);
             const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;

@@ -2,6 +2,7 @@
 // runs on the window thread (runOnWindowThread); waiting for a started program happens on
 // the caller's thread by watching its /proc entry, so the window thread never blocks on it.
 #include "platform/Clock.h"
+#include "platform/DataFiles.h"
 #include "platform/Desktop.h"
 #include "platform/WindowThread.h"
 
@@ -98,34 +99,53 @@ bool openWebAddress(const std::string& address) {
     return opened;
 }
 
+std::string picturesFolderFrom(std::string_view userDirs, const std::string& home) {
+    // The file is shell assignments, one a line: XDG_PICTURES_DIR="$HOME/Pictures". Only a
+    // value that is absolute or starts with $HOME/ names a folder; "$HOME" alone means none.
+    std::string answer;
+    size_t at = 0;
+    while (at <= userDirs.size()) {
+        size_t end = userDirs.find('\n', at);
+        if (end == std::string_view::npos)
+            end = userDirs.size();
+        std::string_view line = userDirs.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        constexpr std::string_view key = "XDG_PICTURES_DIR=";
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line.remove_prefix(key.size());
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+            line = line.substr(1, line.size() - 2);
+        if (line.substr(0, 6) == "$HOME/" && !home.empty())
+            answer = home + std::string(line.substr(5));
+        else if (!line.empty() && line.front() == '/')
+            answer = std::string(line);
+        else
+            answer.clear();
+    }
+    while (answer.size() > 1 && answer.back() == '/')
+        answer.pop_back();
+    if (!answer.empty() && answer != home)
+        return answer;
+    return home.empty() ? std::string() : home + "/Pictures";
+}
+
 std::string picturesFolder() {
     const char* home = std::getenv("HOME");
     const std::string homeFolder = home ? home : "";
-    std::string answer;
-    runOnWindowThread([&] {
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral("xdg-user-dir"), {QStringLiteral("PICTURES")});
-        if (process.waitForFinished(2000) && process.exitStatus() == QProcess::NormalExit &&
-            process.exitCode() == 0)
-            answer = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed().toStdString();
-        else
-            process.kill();
-        process.waitForFinished(500);
-    });
-    // xdg-user-dir answers the home folder itself when no pictures folder is configured.
-    const auto same = [](std::string a, std::string b) {
-        while (a.size() > 1 && a.back() == '/')
-            a.pop_back();
-        while (b.size() > 1 && b.back() == '/')
-            b.pop_back();
-        return a == b;
-    };
-    if (!answer.empty() && answer.front() == '/' && !same(answer, homeFolder))
-        return answer;
-    if (homeFolder.empty())
-        return {};
-    return homeFolder + "/Pictures";
+    // What xdg-user-dir reads: $XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string file = (config && config[0] == '/' ? std::string(config) : homeFolder + "/.config") +
+                             "/user-dirs.dirs";
+    std::vector<uint8_t> bytes;
+    std::string text;
+    if (readWholeFile(file, bytes, 64 * 1024))
+        text.assign(bytes.begin(), bytes.end());
+    return picturesFolderFrom(text, homeFolder);
 }
 
 WallpaperResult setWallpaper(const std::string& hostPath, std::string* why) {
