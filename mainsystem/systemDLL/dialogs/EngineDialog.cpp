@@ -31,6 +31,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace dialogs {
 
@@ -423,10 +424,18 @@ std::optional<int32_t> runEngineDialog(OCGame& game, DialogFactory make, DialogH
             platform::Dispatch::Queued);
         return std::nullopt;
     }
-    std::lock_guard lock(run->mutex);
-    if (run->error)
-        std::rethrow_exception(run->error);
-    return run->code;
+    // The error is taken out of the run: the exception then ends its life on this thread,
+    // whichever thread lets go of the run last.
+    std::exception_ptr error;
+    int32_t code;
+    {
+        std::lock_guard lock(run->mutex);
+        error = std::exchange(run->error, nullptr);
+        code = run->code;
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return code;
 }
 
 } // namespace dialogs
