@@ -19,13 +19,13 @@ namespace {
 
 constexpr AVRational HundredNs{1, 10000000};
 
-// The container to try when probing the content finds none.
-const char* demuxerForExtension(std::string_view extension) {
+// The containers to try when probing the content finds none.
+const media::DemuxerTable& fallbackDemuxers() {
     static const media::DemuxerTable table = {
         {"wav", "wav"},  {"mp3", "mp3"},  {"mpa", "mp3"}, {"mpg", "mpeg"}, {"dat", "mpeg"},
         {"sfd", "mpeg"}, {"avi", "avi"},  {"mov", "mov"}, {"adx", "adx"},  {"mpv", "mpegvideo"},
     };
-    return media::demuxerFor(table, extension);
+    return table;
 }
 
 } // namespace
@@ -61,36 +61,12 @@ struct MediaAudioDecoder::Impl {
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        avformat_close_input(&format);
-        media::freeIo(avio);
-    }
-
-
-
-
-    bool openInput(const AVInputFormat* forced) {
-        avformat_close_input(&format);
-        media::freeIo(avio);
-        if (reader.seek(0, SEEK_SET) < 0)
-            return false;
-        avio = media::openIo(reader);
-        return avio && media::openFormat(format, avio, forced);
+        media::closeMedia(format, avio);
     }
 
     bool open(std::string_view hint, std::string& error) {
-        media::quietLogs();
-        if (!openInput(nullptr)) {
-            const char* name = demuxerForExtension(hint);
-            const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;
-            if (!forced || !openInput(forced)) {
-                error = "no container recognised";
-                return false;
-            }
-        }
-        if (avformat_find_stream_info(format, nullptr) < 0) {
-            error = "the stream information cannot be read";
+        if (!media::openMedia(format, avio, reader, fallbackDemuxers(), hint, error))
             return false;
-        }
         const AVCodec* decoder = nullptr;
         stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (stream < 0 || !decoder) {

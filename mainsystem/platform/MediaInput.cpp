@@ -29,9 +29,8 @@ int64_t seekPacket(void* opaque, int64_t offset, int whence) {
     return at < 0 ? AVERROR(EIO) : at;
 }
 
-} // namespace
-
 void quietLogs() {
+    // Damaged game media are common: they stay silent or end, without FFmpeg's complaints.
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
@@ -44,25 +43,28 @@ const char* demuxerFor(const DemuxerTable& table, std::string_view extension) {
     return it == table.end() ? nullptr : it->second;
 }
 
-AVIOContext* openIo(MediaReader& reader) {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
-    if (!buffer)
-        return nullptr;
-    AVIOContext* avio = avio_alloc_context(buffer, IoBufferSize, 0, &reader, &readPacket, nullptr, &seekPacket);
-    if (!avio)
-        av_free(buffer);
-    return avio;
-}
-
 void freeIo(AVIOContext*& avio) {
     if (avio) {
-        av_freep(&avio->buffer);
+        av_freep(&avio->buffer); // FFmpeg may have replaced the buffer it was given
         avio_context_free(&avio);
     }
 }
 
-bool openFormat(AVFormatContext*& format, AVIOContext* avio, const AVInputFormat* forced, int64_t probeBytes,
-                int64_t analyzeMicroseconds) {
+// One try from the start of the media; on failure FFmpeg frees the format context (never
+// the I/O context).
+bool openInput(AVFormatContext*& format, AVIOContext*& avio, MediaReader& reader, const AVInputFormat* forced,
+               int64_t probeBytes, int64_t analyzeMicroseconds) {
+    closeMedia(format, avio);
+    if (reader.seek(0, SEEK_SET) < 0)
+        return false;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
+    if (!buffer)
+        return false;
+    avio = avio_alloc_context(buffer, IoBufferSize, 0, &reader, &readPacket, nullptr, &seekPacket);
+    if (!avio) {
+        av_free(buffer);
+        return false;
+    }
     format = avformat_alloc_context();
     if (!format)
         return false;
@@ -73,6 +75,31 @@ bool openFormat(AVFormatContext*& format, AVIOContext* avio, const AVInputFormat
     if (analyzeMicroseconds > 0)
         format->max_analyze_duration = analyzeMicroseconds;
     return avformat_open_input(&format, nullptr, forced, nullptr) >= 0;
+}
+
+} // namespace
+
+bool openMedia(AVFormatContext*& format, AVIOContext*& avio, MediaReader& reader, const DemuxerTable& table,
+               std::string_view hint, std::string& error, int64_t probeBytes, int64_t analyzeMicroseconds) {
+    quietLogs();
+    if (!openInput(format, avio, reader, nullptr, probeBytes, analyzeMicroseconds)) {
+        const char* name = demuxerFor(table, hint);
+        const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;
+        if (!forced || !openInput(format, avio, reader, forced, probeBytes, analyzeMicroseconds)) {
+            error = "no container recognised";
+            return false;
+        }
+    }
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        error = "the stream information cannot be read";
+        return false;
+    }
+    return true;
+}
+
+void closeMedia(AVFormatContext*& format, AVIOContext*& avio) {
+    avformat_close_input(&format);
+    freeIo(avio);
 }
 
 } // namespace platform::media

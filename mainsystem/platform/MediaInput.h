@@ -15,23 +15,16 @@ extern "C" {
 
 namespace platform::media {
 
-// FFmpeg's own complaints off (once): damaged game media are common and simply stay silent
-// or end; they would only fill the terminal.
-void quietLogs();
-
-// Extensions (lower case) and the demuxer to try when probing finds none.
+// Extensions (lower case) and the demuxer to try when probing the content finds none.
 using DemuxerTable = std::map<std::string, const char*, std::less<>>;
-// The table's demuxer for the extension in any letter case; null when it has none.
-const char* demuxerFor(const DemuxerTable& table, std::string_view extension);
 
-// The I/O context reading through the reader (which must outlive it); null when no memory.
-AVIOContext* openIo(MediaReader& reader);
-// Frees the context and the buffer it holds (FFmpeg may have replaced the one it was given).
-void freeIo(AVIOContext*& avio);
-// Opens the demuxer on the I/O context; forced null probes. probeBytes and
-// analyzeMicroseconds 0 keep FFmpeg's own limits. On failure FFmpeg frees the format
-// context (never the I/O context).
-bool openFormat(AVFormatContext*& format, AVIOContext* avio, const AVInputFormat* forced,
-                int64_t probeBytes = 0, int64_t analyzeMicroseconds = 0);
+// Opens the media from its start: the I/O context over the reader (which must outlive it),
+// the demuxer found by probing the content, else the table's demuxer for the extension hint
+// (any letter case), then the streams' information. probeBytes and analyzeMicroseconds 0 keep
+// FFmpeg's own limits. False with the reason in error; FFmpeg's own complaints stay quiet.
+bool openMedia(AVFormatContext*& format, AVIOContext*& avio, MediaReader& reader, const DemuxerTable& table,
+               std::string_view hint, std::string& error, int64_t probeBytes = 0, int64_t analyzeMicroseconds = 0);
+// Closes the demuxer, then the I/O context and the buffer it holds.
+void closeMedia(AVFormatContext*& format, AVIOContext*& avio);
 
 } // namespace platform::media

@@ -26,14 +26,13 @@ constexpr int OutRate = 44100;
 // the oldest are let go.
 constexpr size_t MaxQueuedPackets = 2048;
 
-
-// The container to try when probing the content finds none.
-const char* demuxerForExtension(std::string_view extension) {
+// The containers to try when probing the content finds none.
+const media::DemuxerTable& fallbackDemuxers() {
     static const media::DemuxerTable table = {
         {"avi", "avi"}, {"mpg", "mpeg"}, {"mpeg", "mpeg"}, {"dat", "mpeg"},   {"sfd", "mpeg"},
         {"mov", "mov"}, {"mp4", "mov"},  {"mpv", "mpegvideo"}, {"m1v", "mpegvideo"}, {"wmv", "asf"},
     };
-    return media::demuxerFor(table, extension);
+    return table;
 }
 
 struct PacketQueue {
@@ -102,20 +101,7 @@ struct MediaMovieDecoder::Impl {
         audioQueue.clear();
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        avformat_close_input(&format);
-        media::freeIo(avio);
-    }
-
-
-
-
-    bool openInput(const AVInputFormat* forced) {
-        avformat_close_input(&format);
-        media::freeIo(avio);
-        if (reader.seek(0, SEEK_SET) < 0)
-            return false;
-        avio = media::openIo(reader);
-        return avio && media::openFormat(format, avio, forced, limits.probeBytes, limits.analyzeMicroseconds);
+        media::closeMedia(format, avio);
     }
 
     bool openCodec(int stream, AVCodecContext*& context, std::string& error) {
@@ -143,19 +129,8 @@ struct MediaMovieDecoder::Impl {
     }
 
     bool open(std::string_view hint, std::string& error) {
-        media::quietLogs();
-        if (!openInput(nullptr)) {
-            const char* name = demuxerForExtension(hint);
-            const AVInputFormat* forced = name ? av_find_input_format(name) : nullptr;
-            if (!forced || !openInput(forced)) {
-                error = "no container recognised";
-                return false;
-            }
-        }
-        if (avformat_find_stream_info(format, nullptr) < 0) {
-            error = "the stream information cannot be read";
+        if (!media::openMedia(format, avio, reader, fallbackDemuxers(), hint, error, limits.probeBytes, limits.analyzeMicroseconds))
             return false;
-        }
         videoStream = -1;
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             const AVCodecParameters* par = format->streams[i]->codecpar;
