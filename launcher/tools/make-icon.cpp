@@ -1,12 +1,14 @@
 // make-icon: draws the launcher's window icon (the engine's "icon 200") and writes it as a
-// PNG: a speech bubble with three dots on a rounded violet square.
-//   make-icon OUT.png [SIZE]
+// PNG: a speech bubble with three dots on a rounded violet square. With the kind "md5check",
+// the checksum program's desktop icon: a white tick on a rounded green square.
+//   make-icon OUT.png [SIZE [vnplay|md5check]]
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,14 +64,39 @@ Rgba shade(double x, double y) {
                 top.b + (bottom.b - top.b) * y, 1.0};
 }
 
+// The tick: two thick strokes, (0.24, 0.52) to (0.42, 0.70) to (0.76, 0.32).
+bool inTick(double x, double y) {
+    auto nearSegment = [&](double x1, double y1, double x2, double y2) {
+        const double dx = x2 - x1, dy = y2 - y1;
+        const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double ex = x1 + t * dx - x, ey = y1 + t * dy - y;
+        return ex * ex + ey * ey <= 0.065 * 0.065;
+    };
+    return nearSegment(0.24, 0.52, 0.42, 0.70) || nearSegment(0.42, 0.70, 0.76, 0.32);
+}
+
+Rgba shadeCheck(double x, double y) {
+    if (!inRoundedSquare(x, y))
+        return Rgba{0, 0, 0, 0};
+    if (inTick(x, y))
+        return Rgba{0.98, 1.0, 0.98, 1.0};
+    return Rgba{0.16 - 0.06 * y, 0.58 - 0.18 * y, 0.34 - 0.10 * y, 1.0};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make-icon OUT.png [SIZE]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: make-icon OUT.png [SIZE [vnplay|md5check]]\n");
         return 2;
     }
-    const int size = argc == 3 ? std::atoi(argv[2]) : 64;
+    const int size = argc >= 3 ? std::atoi(argv[2]) : 64;
+    const std::string kind = argc == 4 ? argv[3] : "vnplay";
+    if (kind != "vnplay" && kind != "md5check") {
+        std::fprintf(stderr, "make-icon: KIND must be vnplay or md5check\n");
+        return 2;
+    }
+    Rgba (*const paint)(double, double) = kind == "md5check" ? shadeCheck : shade;
     if (size < 16 || size > 1024) {
         std::fprintf(stderr, "make-icon: SIZE must be 16 to 1024\n");
         return 2;
@@ -82,7 +109,7 @@ int main(int argc, char** argv) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < samples; ++sy) {
                 for (int sx = 0; sx < samples; ++sx) {
-                    const Rgba c = shade((px + (sx + 0.5) / samples) / size, (py + (sy + 0.5) / samples) / size);
+                    const Rgba c = paint((px + (sx + 0.5) / samples) / size, (py + (sy + 0.5) / samples) / size);
                     r += c.r * c.a;
                     g += c.g * c.a;
                     b += c.b * c.a;

@@ -32,19 +32,24 @@ std::string programFolder() {
     return ec ? std::string(".") : self.parent_path().string();
 }
 
+namespace {
+std::string& moduleFolderOverride() {
+    static std::string folder;
+    return folder;
+}
+} // namespace
+
+void setModuleFolder(std::string folder) { moduleFolderOverride() = std::move(folder); }
+
 std::unique_ptr<Module> loadModule(std::string_view windowsName) {
-    const std::string file = moduleFileName(windowsName);
+    const std::string& override = moduleFolderOverride();
+    const std::string path =
+        (std::filesystem::path(override.empty() ? programFolder() : override) / moduleFileName(windowsName)).string();
     std::error_code ec;
-    const std::string candidates[] = {
-        (std::filesystem::current_path(ec) / file).string(),
-        (std::filesystem::path(programFolder()) / file).string(),
-    };
-    for (const std::string& path : candidates) {
-        if (!std::filesystem::exists(path, ec))
-            continue;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return std::unique_ptr<Module>(new Module(handle, path));
-    }
+    if (!std::filesystem::exists(path, ec))
+        return nullptr;
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return std::unique_ptr<Module>(new Module(handle, path));
     return nullptr;
 }
 

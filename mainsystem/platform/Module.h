@@ -1,7 +1,7 @@
 #pragma once
 // Loading optional components by their Windows names: "debug.dll" is libdebug.so,
-// "iftm2.spi" is libiftm2.so. A module is looked for beside the game (the current folder),
-// then beside the running program.
+// "iftm2.spi" is libiftm2.so. A module is looked for beside the running program only: a
+// game's folder (the current folder while a game runs) never brings code into the engine.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,5 +36,7 @@ std::string moduleFileName(std::string_view windowsName);
 std::unique_ptr<Module> loadModule(std::string_view windowsName);
 // The folder of the running program.
 std::string programFolder();
+// Where loadModule looks instead of the program's folder (tests); empty restores it.
+void setModuleFolder(std::string folder);
 
 } // namespace platform

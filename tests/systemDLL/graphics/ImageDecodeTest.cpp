@@ -41,20 +41,31 @@ uint32_t rgbAt(const Picture& p, int32_t x, int32_t y) {
     return static_cast<uint32_t>(px[2] << 16 | px[1] << 8 | px[0]);
 }
 
-// Works in a fresh folder as if it were the game's, with the test plug-in beside it or not.
+// Where the test plug-in lies: nowhere, in the folder modules are loaded from (the program's
+// folder in a real run), or in the game's folder, which must never bring code in.
+enum class PluginIn { Nowhere, ModuleFolder, GameFolder };
+
+// Works in a fresh folder as if it were the game's, with the test plug-in where it says.
 class GameFolder {
 public:
-    explicit GameFolder(bool withPlugin) : m_previous(std::filesystem::current_path()) {
+    explicit GameFolder(PluginIn plugin) : m_previous(std::filesystem::current_path()) {
         resource::setMissingFilePrompt(false);
         std::filesystem::current_path(m_folder.path());
-        if (withPlugin)
+        platform::setModuleFolder(m_modules.path());
+        if (plugin == PluginIn::ModuleFolder)
+            std::filesystem::copy_file(VN_PICTURE_PLUGIN, m_modules.file("libiftm2.so"));
+        if (plugin == PluginIn::GameFolder)
             std::filesystem::copy_file(VN_PICTURE_PLUGIN, m_folder.file("libiftm2.so"));
     }
-    ~GameFolder() { std::filesystem::current_path(m_previous); }
+    ~GameFolder() {
+        platform::setModuleFolder({});
+        std::filesystem::current_path(m_previous);
+    }
     const fixtures::TempFolder& folder() const { return m_folder; }
 
 private:
     fixtures::TempFolder m_folder;
+    fixtures::TempFolder m_modules;
     std::filesystem::path m_previous;
 };
 
@@ -368,16 +379,18 @@ TEST(PicturePlugin, ExifJpegGoesToThePluginWhenItIsThere) {
     const std::vector<uint8_t> exif = fixtures::makeJpeg(16, 8, 3, fixtures::JpegMarker::Exif);
     const std::vector<uint8_t> greyExif = fixtures::makeJpeg(16, 8, 1, fixtures::JpegMarker::Exif);
     const std::vector<uint8_t> jfif = fixtures::makeJpeg(16, 8, 3, fixtures::JpegMarker::Jfif);
-    {
-        GameFolder game(false);
+    // No plug-in, or one only in the game's folder (never loaded from there): unchanged, yet
+    // the file opened.
+    for (const PluginIn where : {PluginIn::Nowhere, PluginIn::GameFolder}) {
+        GameFolder game(where);
         game.folder().write("exif.jpg", exif);
         MaskedPicture picture;
         occupy(picture);
         EXPECT_TRUE(resource::image::loadPicture(false, picture, "exif.jpg", false));
-        EXPECT_EQ(picture.width(), 3); // no plug-in: unchanged, yet the file opened
+        EXPECT_EQ(picture.width(), 3) << static_cast<int>(where);
         EXPECT_TRUE(picture.hasMask());
     }
-    GameFolder game(true);
+    GameFolder game(PluginIn::ModuleFolder);
     game.folder().write("exif.jpg", exif);
     game.folder().write("grey.jpg", greyExif);
     game.folder().write("jfif.jpg", jfif);
@@ -418,7 +431,7 @@ TEST(PicturePlugin, ExifJpegGoesToThePluginWhenItIsThere) {
 }
 
 TEST(PictureLoaders, AnswersAndThePlainLoadersFormats) {
-    GameFolder game(false);
+    GameFolder game(PluginIn::Nowhere);
     game.folder().write("a.tm2", fixtures::makeTim2({{2, 2, 2, rgbImage(2, 2, 3), {}}}));
     game.folder().write("b.bmp", fixtures::makeBmp({4, 2, 24}));
     MaskedPicture masked;
@@ -438,7 +451,7 @@ TEST(PictureLoaders, AnswersAndThePlainLoadersFormats) {
 }
 
 TEST(PictureWriters, PngAndBmpRoundTrips) {
-    GameFolder game(false);
+    GameFolder game(PluginIn::Nowhere);
     MaskedPicture source;
     ASSERT_TRUE(source.create(7, 5, 24));
     for (int32_t y = 0; y < 5; ++y)
@@ -507,7 +520,7 @@ TEST(PictureLoaders, EveryStreamModeGivesTheSamePicture) {
         {"cg\\c.bmp", fixtures::makeBmp({5, 3, 24})},
         {"cg\\d.tm2", fixtures::makeTim2({{3, 4, 2, rgbImage(4, 2, 4), {}}})},
     };
-    GameFolder game(false);
+    GameFolder game(PluginIn::Nowhere);
     std::filesystem::create_directories(game.folder().file("plain/cg"));
     for (const auto& [name, bytes] : files)
         game.folder().write(std::string("plain/cg/") + (name + 3), bytes);
