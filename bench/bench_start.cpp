@@ -121,10 +121,31 @@ void BM_FirstFrameHeadless(benchmark::State& state) {
 }
 void BM_FirstFrameWindow(benchmark::State& state) { run(state, {kDemo}, "vnplay: first frame", false); }
 
+// A game of one line of text and no movie: what the start costs without FFmpeg.
+const std::string& stillGame() {
+    static const std::string folder = [] {
+        const std::filesystem::path dir = std::filesystem::path(scratch()) / "still";
+        std::filesystem::create_directories(dir / "script");
+        // game.ini in code page 936: [設定] name still, start start.txt.
+        std::FILE* ini = std::fopen((dir / "game.ini").c_str(), "wb");
+        std::fputs("[\xD4\x4F\xB6\xA8]\r\nname\t=\tstill\r\nstart\t=\tstart.txt\r\n", ini);
+        std::fclose(ini);
+        std::FILE* script = std::fopen((dir / "script/start.txt").c_str(), "wb");
+        std::fputs("hello\r\n", script);
+        std::fclose(script);
+        return dir.string();
+    }();
+    return folder;
+}
+void BM_FirstFrameStillGameHeadless(benchmark::State& state) {
+    run(state, {"--headless", stillGame()}, "vnplay: first frame", true);
+}
+
 } // namespace
 
 BENCHMARK(BM_Version)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 BENCHMARK(BM_FirstFrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+BENCHMARK(BM_FirstFrameStillGameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 BENCHMARK(BM_FirstFrameWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 
 BENCHMARK_MAIN();
