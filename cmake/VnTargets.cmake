@@ -31,6 +31,7 @@ endfunction()
 function(vn_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    add_dependencies(${name} vnmedia)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE VN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                VN_BINARY_DIR="${PROJECT_BINARY_DIR}"
@@ -50,6 +51,7 @@ endfunction()
 function(vn_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    add_dependencies(${name} vnmedia)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
@@ -68,6 +70,7 @@ function(vn_fuzzer name)
             set_tests_properties(${name}.seeds PROPERTIES LABELS "unit;fuzz")
         endif()
     endif()
+    add_dependencies(${name} vnmedia)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 

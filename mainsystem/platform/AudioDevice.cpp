@@ -74,8 +74,13 @@ struct AudioDevice::Core {
     Event quit;
     std::thread watcher;
 
+    // Automatic without a replacement opener: the real output opens on the watch thread.
+    bool deferredOpen = false;
+
     void render(int16_t* out, size_t frames);
     std::unique_ptr<AudioOutput> openPreferred(std::string& error);
+    // Plays on `fresh` from now on; the old output is closed outside every lock.
+    void replaceOutput(std::unique_ptr<AudioOutput> fresh);
     AudioRender renderFunction() {
         return [this](int16_t* out, size_t frames) { render(out, frames); };
     }
@@ -218,7 +223,15 @@ std::unique_ptr<AudioDevice> AudioDevice::create(const AudioDeviceOptions& optio
     core->options = options;
     core->rate = options.rate;
     core->manual = options.output == AudioOutputKind::Manual;
-    if (!core->manual) {
+    core->deferredOpen = options.output == AudioOutputKind::Automatic && !options.openOutput;
+    if (core->deferredOpen) {
+        // Opening a real output can take a few hundred milliseconds (sound servers asked in
+        // turn, ALSA's configuration read): the mixer starts on the null output, in real
+        // time, and the watch thread moves it to the real one as soon as that opens, so
+        // that the game's first picture does not wait for the sound card.
+        core->output = openNullOutput(core->renderFunction(), options.rate);
+        core->rate = core->output->rate();
+    } else if (!core->manual) {
         std::string error;
         core->output = core->openPreferred(error);
         if (!core->output) {
@@ -252,8 +265,30 @@ AudioDevice::~AudioDevice() {
     output.reset();
 }
 
+void AudioDevice::Core::replaceOutput(std::unique_ptr<AudioOutput> fresh) {
+    {
+        std::lock_guard lock(mutex);
+        rate = fresh->rate();
+        for (AudioBuffer::State* b : buffers)
+            b->phase = 0; // measured in the old rate's units
+    }
+    std::unique_ptr<AudioOutput> old;
+    {
+        std::lock_guard lock(outputMutex);
+        old = std::exchange(output, std::move(fresh));
+    }
+    old.reset(); // waits for the old output's thread, which may be inside render
+}
+
 void AudioDevice::watch() {
     Core& core = *m_core;
+    if (core.deferredOpen) {
+        std::string error;
+        if (std::unique_ptr<AudioOutput> real = core.openPreferred(error))
+            core.replaceOutput(std::move(real));
+        else if (!g_silentNoticeGiven.exchange(true))
+            std::fprintf(stderr, "sound: no audio device (%s); the game runs silent\n", error.c_str());
+    }
     while (!core.quit.wait(std::max(core.options.watchIntervalMs, 1))) {
         bool lost;
         {
@@ -284,16 +319,7 @@ void AudioDevice::watch() {
             }
             fresh = openNullOutput(core.renderFunction(), rate);
         }
-        {
-            std::lock_guard lock(core.mutex);
-            core.rate = fresh->rate();
-            for (AudioBuffer::State* b : core.buffers)
-                b->phase = 0; // measured in the old rate's units
-        }
-        {
-            std::lock_guard lock(core.outputMutex);
-            core.output = std::move(fresh);
-        }
+        core.replaceOutput(std::move(fresh));
         if (!reopened) {
             std::function<void()> handler;
             {

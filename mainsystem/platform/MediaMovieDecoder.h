@@ -4,7 +4,8 @@
 // there is one) as 16-bit stereo PCM at 44100 Hz. Both come from one demuxer; the packets
 // of the stream that is not being read wait in its queue.
 //
-// One thread uses a decoder at a time.
+// One thread uses a decoder at a time. FFmpeg lives in the media module, loaded on the first
+// open (MediaModule.h).
 #include "platform/AudioFormat.h"
 #include "platform/MediaReader.h"
 
@@ -29,35 +30,32 @@ public:
     // `formatHint` is the file's extension, used when probing finds no container.
     [[nodiscard]] static std::unique_ptr<MediaMovieDecoder> open(MediaReader reader, std::string_view formatHint,
                                                                std::string& error, const MovieLimits& limits = {});
-    ~MediaMovieDecoder();
+    virtual ~MediaMovieDecoder();
     MediaMovieDecoder(const MediaMovieDecoder&) = delete;
     MediaMovieDecoder& operator=(const MediaMovieDecoder&) = delete;
 
-    int32_t width() const;
-    int32_t height() const;
-    std::string videoCodec() const;
+    virtual int32_t width() const = 0;
+    virtual int32_t height() const = 0;
+    virtual std::string videoCodec() const = 0;
     // Frames per second the stream announces; 0 when it says nothing.
-    double frameRate() const;
+    virtual double frameRate() const = 0;
 
     // Decodes the next picture; false at the end of the stream (or when nothing more can
     // be decoded). `ptsMs` is its presentation time from the movie's start.
-    bool nextFrame(int64_t& ptsMs);
+    virtual bool nextFrame(int64_t& ptsMs) = 0;
     // Converts the last picture into w x h BGR rows starting at `firstRow`, `stride` bytes
     // apart (negative: bottom-up). False when there is no picture or it cannot convert.
-    bool convert(uint8_t* firstRow, int stride, int w, int h);
+    virtual bool convert(uint8_t* firstRow, int stride, int w, int h) = 0;
 
-    bool hasAudio() const;
-    PcmFormat audioFormat() const; // 16-bit stereo 44100 Hz
+    virtual bool hasAudio() const = 0;
+    virtual PcmFormat audioFormat() const = 0; // 16-bit stereo 44100 Hz
     // Where the first decoded sample belongs, in ms from the movie's start (0 before any).
-    int64_t audioStartMs() const;
+    virtual int64_t audioStartMs() const = 0;
     // Decoded bytes (whole frames) up to `bytes`; fewer only at the end of the audio.
-    size_t readAudio(uint8_t* destination, size_t bytes);
+    virtual size_t readAudio(uint8_t* destination, size_t bytes) = 0;
 
-    struct Impl;
-
-private:
-    explicit MediaMovieDecoder(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> m_impl;
+protected:
+    MediaMovieDecoder() = default;
 };
 
 } // namespace platform

@@ -104,7 +104,7 @@ TEST(Vnplay, TerminationSignalsCloseTheGameInOrder) {
                               "--screenshot-on-exit", s.file("last.png"), s.file("game")},
                              s.file("err"));
         ASSERT_TRUE(vnplay.started());
-        ASSERT_TRUE(waitForTraceLine(s.file("trace"), "wait\t")) << e2e::readFile(s.file("trace"));
+        ASSERT_TRUE(waitForTraceLine(s.file("trace"), "wait\t")) ;
         vnplay.signal(number);
         EXPECT_EQ(vnplay.wait(), 128 + number) << e2e::readFile(s.file("err"));
         EXPECT_NE(e2e::readFile(s.file("err")).find("vnplay: stopped by signal " + std::to_string(number)),
@@ -134,4 +134,32 @@ TEST(Vnplay, VersionPrintsTheProjectsVersionAndExitsZero) {
     ASSERT_TRUE(read);
     EXPECT_EQ(std::string(line), std::string("vnplay ") + VN_PROJECT_VERSION + "\n");
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// FFmpeg (the media module and the few hundred libraries it maps) is loaded when a game
+// first opens a movie or a sound only FFmpeg decodes, never at start: the dynamic loader's
+// own log (LD_DEBUG=files) says which libraries a run mapped.
+TEST(Vnplay, TheMediaLibrariesAreLoadedOnlyWhenAGameFirstNeedsThem) {
+    Scratch s;
+    s.writeGameText("still/game.ini", "[設定]\nname\t=\tstill\nstart\t=\tstart.txt\n");
+    s.writeGameText("still/script/start.txt", "こんにちは\n");
+    s.writeGameText("movie/game.ini", "[設定]\nname\t=\tmoving\nstart\t=\tstart.txt\n");
+    s.writeGameText("movie/script/start.txt", "<MOVIE src=\"star\">\n");
+    std::filesystem::create_directories(s.path() / "movie/mpeg");
+    std::filesystem::copy_file(e2e::demoDir() + "/mpeg/star.mpg", s.file("movie/mpeg/star.mpg"));
+    s.write("acts", "click\nclick\nclick\n");
+
+    setenv("LD_DEBUG", "files", 1);
+    const auto still = e2e::runVnplay({"--headless", "--autoplay", s.file("acts"), s.file("still")}, s.file("err1"));
+    const auto moving = e2e::runVnplay({"--headless", "--autoplay", s.file("acts"), "--trace", s.file("trace"),
+                                        s.file("movie")}, s.file("err2"));
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(still.exitCode, 0);
+    EXPECT_EQ(moving.exitCode, 0);
+    ASSERT_NE(still.errors.find("libsystem.so"), std::string::npos) << "no loader log";
+    EXPECT_EQ(still.errors.find("libvnmedia.so"), std::string::npos);
+    EXPECT_EQ(still.errors.find("libavformat"), std::string::npos);
+    EXPECT_NE(moving.errors.find("libvnmedia.so"), std::string::npos);
+    EXPECT_NE(moving.errors.find("libavformat"), std::string::npos);
+    EXPECT_NE(e2e::readFile(s.file("trace")).find("movie\tmpeg"), std::string::npos);
 }

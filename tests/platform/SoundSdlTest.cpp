@@ -64,3 +64,34 @@ TEST(SoundSdl, PlaysThroughTheDiskDriver) {
     const double seconds = static_cast<double>((samples.size() - first) / 2) / rate;
     EXPECT_NEAR(crossings / seconds, 882.0, 10.0); // two crossings a period
 }
+
+// The automatic output does not make its creator wait for the sound card: the mixer starts
+// on the null output and moves to the device once that has opened, and a buffer playing
+// meanwhile plays on across the move.
+TEST(SoundSdl, AutomaticOutputMovesToTheDeviceOnceItOpens) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vnsound-auto-" + std::to_string(getpid()) + ".raw")).string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    auto device = AudioDevice::create(AudioDeviceOptions{});
+    ASSERT_TRUE(device);
+    const PcmFormat format{22050, 1, 16};
+    auto buffer = device->createBuffer(format, format.bytesPerSecond());
+    std::vector<int16_t> tone(22050, 9000);
+    buffer->write(0, tone.data(), static_cast<uint32_t>(tone.size() * 2));
+    Event wrapped;
+    buffer->setNotifications({{0, &wrapped}});
+    buffer->play(PlayMode::Looping);
+    bool moved = false;
+    for (int i = 0; i < 500 && !moved; ++i) {
+        moved = device->outputName() == "sdl:disk";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(moved) << device->outputName();
+    wrapped.reset();
+    EXPECT_TRUE(wrapped.wait(5000)); // a whole loop played on the device
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(file, ec), 0u);
+    device.reset();
+    std::filesystem::remove(file, ec);
+}

@@ -1,6 +1,7 @@
 #include "platform/qt/QtGameWindow.h"
 
 #include "platform/Present.h"
+#include "platform/StartupMark.h"
 #include "platform/WindowThread.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/KeyMap.h"
@@ -65,6 +66,7 @@ void GameWidget::present(const Surface& source, const Rect& rect) {
         [self, done] {
             if (!self)
                 return;
+            markFirstPresent();
             if (self->m_fullScreen)
                 self->update();
             else

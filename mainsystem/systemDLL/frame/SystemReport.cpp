@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ std::string format(const char* fmt, auto... args) {
 } // namespace
 
 ProcessorProbe machineProcessorProbe() {
-    return ProcessorProbe{platform::cpuid, platform::readTimeStampCounter, platform::sleepMs};
+    return ProcessorProbe{platform::cpuid, platform::readTimeStampCounter, platform::sleepMs, platform::tickUs};
 }
 
 ProcessorInfo identifyProcessor(const ProcessorProbe& probe) {
@@ -55,11 +56,15 @@ ProcessorInfo identifyProcessor(const ProcessorProbe& probe) {
     info.mmx = (leaf1->edx >> 23) & 1;
     const bool hasTsc = (leaf1->edx >> 4) & 1;
     if (hasTsc) {
+        // Counter ticks per microsecond are MHz. The clock times the sleep itself, so a
+        // sleep that runs long (a busy machine) does not make the processor look faster.
+        const uint64_t startUs = probe.clockUs ? probe.clockUs() : 0;
         const uint64_t before = probe.readTimeStampCounter();
-        probe.sleepMs(500);
+        probe.sleepMs(SpeedSampleMs);
         const uint64_t after = probe.readTimeStampCounter();
-        const uint32_t ticks = static_cast<uint32_t>(after) - static_cast<uint32_t>(before);
-        info.speedMHz = ticks / 500 / 1000;
+        const uint64_t elapsedUs = probe.clockUs ? probe.clockUs() - startUs : uint64_t{SpeedSampleMs} * 1000;
+        if (elapsedUs != 0 && after > before)
+            info.speedMHz = static_cast<uint32_t>(std::min<uint64_t>((after - before) / elapsedUs, UINT32_MAX));
     }
     info.description = format("%s Family %d Model %d Stepping %d", vendor, static_cast<int>(family),
                               static_cast<int>(model), static_cast<int>(stepping));

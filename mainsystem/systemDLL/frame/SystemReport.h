@@ -16,7 +16,11 @@ struct ProcessorProbe {
     std::function<std::optional<platform::CpuidRegisters>(uint32_t leaf)> cpuid;
     std::function<uint64_t()> readTimeStampCounter;
     std::function<void(uint32_t ms)> sleepMs;
+    // Microseconds of a steady clock; without it the sleep is taken to last what it asked.
+    std::function<uint64_t()> clockUs;
 };
+// The speed is the counter's advance over a short sleep timed by the steady clock.
+inline constexpr uint32_t SpeedSampleMs = 10;
 ProcessorProbe machineProcessorProbe();
 
 struct ProcessorInfo {
@@ -28,11 +32,11 @@ struct ProcessorInfo {
     bool identified = false;
 };
 // Leaf 0 for the vendor and the highest leaf, leaf 1 for the signature and the MMX and
-// time-stamp-counter flags, the counter over 500 ms for the speed.
+// time-stamp-counter flags, the counter over SpeedSampleMs for the speed.
 ProcessorInfo identifyProcessor(const ProcessorProbe& probe);
 
 // The process-wide processor facts, identified once with the machine's probe (the first
-// call blocks for 500 ms).
+// call blocks for about SpeedSampleMs).
 ProcessorInfo processorInfo();
 // Identifies the processor anew with another probe (tests, machines without a counter).
 void setProcessorProbe(const ProcessorProbe& probe);

@@ -100,7 +100,7 @@ private:
     platform::MessageBoxHandler m_previous;
 };
 
-// A fast machine's processor without the 500 ms measurement (MMX, 2000 MHz).
+// A fast machine's processor without the timed measurement (MMX, 2000 MHz).
 inline void useFakeProcessor() {
     frame::ProcessorProbe p;
     p.cpuid = [](uint32_t leaf) -> std::optional<platform::CpuidRegisters> {
@@ -118,7 +118,7 @@ inline void useFakeProcessor() {
     };
     auto counter = std::make_shared<uint64_t>(0);
     p.readTimeStampCounter = [counter] { return *counter; };
-    p.sleepMs = [counter](uint32_t) { *counter += 1'000'000'000ull; };
+    p.sleepMs = [counter](uint32_t ms) { *counter += 2000ull * 1000 * ms; };
     frame::setProcessorProbe(p);
 }
 

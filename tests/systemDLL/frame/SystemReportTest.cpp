@@ -16,9 +16,12 @@ platform::CpuidRegisters vendorLeaf(const char* vendor, uint32_t maxLeaf) {
 }
 
 // A processor of family 6 model 0xA stepping 3, with the given feature flags and a
-// counter that advances `ticks` over the 500 ms sleep.
-frame::ProcessorProbe probe(uint32_t maxLeaf, uint32_t features, uint64_t ticks, int* sleeps = nullptr) {
+// counter that advances `ticks` over the short sleep, which the steady clock sees last
+// `sleptUs`.
+frame::ProcessorProbe probe(uint32_t maxLeaf, uint32_t features, uint64_t ticks, int* sleeps = nullptr,
+                            uint64_t sleptUs = frame::SpeedSampleMs * 1000) {
     auto counter = std::make_shared<uint64_t>(0xFFFFFFF0u); // the low 32 bits wrap meanwhile
+    auto clock = std::make_shared<uint64_t>(123'456'789);
     frame::ProcessorProbe p;
     p.cpuid = [=](uint32_t leaf) -> std::optional<platform::CpuidRegisters> {
         if (leaf == 0)
@@ -31,9 +34,11 @@ frame::ProcessorProbe probe(uint32_t maxLeaf, uint32_t features, uint64_t ticks,
         return r;
     };
     p.readTimeStampCounter = [counter] { return *counter; };
-    p.sleepMs = [counter, ticks, sleeps](uint32_t ms) {
-        EXPECT_EQ(ms, 500u);
+    p.clockUs = [clock] { return *clock; };
+    p.sleepMs = [counter, clock, ticks, sleeps, sleptUs](uint32_t ms) {
+        EXPECT_EQ(ms, frame::SpeedSampleMs);
         *counter += ticks;
+        *clock += sleptUs;
         if (sleeps)
             ++*sleeps;
     };
@@ -47,11 +52,13 @@ constexpr uint32_t kTsc = 1u << 4;
 
 TEST(SystemReport, ProcessorIdentification) {
     int sleeps = 0;
-    frame::ProcessorInfo fast = frame::identifyProcessor(probe(1, kMmx | kTsc, 1'500'000'000ull, &sleeps));
+    frame::ProcessorInfo fast = frame::identifyProcessor(probe(1, kMmx | kTsc, 30'000'000ull, &sleeps));
     EXPECT_EQ(fast.description, "GenuineIntel Family 6 Model 10 Stepping 3 3000MHz");
     EXPECT_EQ(fast.speedMHz, 3000u);
     EXPECT_TRUE(fast.mmx);
     EXPECT_EQ(sleeps, 1);
+    // A sleep that ran twice as long (a busy machine) is timed, not assumed.
+    EXPECT_EQ(frame::identifyProcessor(probe(1, kTsc, 30'000'000ull, nullptr, 20'000)).speedMHz, 1500u);
 
     sleeps = 0;
     frame::ProcessorInfo noCounter = frame::identifyProcessor(probe(1, kMmx, 0, &sleeps));

@@ -1,4 +1,5 @@
-#include "MediaMovieDecoder.h"
+#include "platform/MediaModule.h"
+#include "platform/MediaMovieDecoder.h"
 #include "MediaInput.h"
 
 extern "C" {
@@ -61,7 +62,7 @@ struct PacketQueue {
 
 } // namespace
 
-struct MediaMovieDecoder::Impl {
+struct MovieState {
     MediaReader reader;
     MovieLimits limits;
     AVIOContext* avio = nullptr;
@@ -91,7 +92,7 @@ struct MediaMovieDecoder::Impl {
     int swrRate = 0;
     AVChannelLayout swrLayout{};
 
-    ~Impl() {
+    ~MovieState() {
         av_channel_layout_uninit(&swrLayout);
         swr_free(&swr);
         sws_freeContext(sws);
@@ -331,13 +332,31 @@ struct MediaMovieDecoder::Impl {
     }
 };
 
-MediaMovieDecoder::MediaMovieDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+namespace {
 
-MediaMovieDecoder::~MediaMovieDecoder() = default;
+class FfmpegMovieDecoder final : public MediaMovieDecoder {
+public:
+    explicit FfmpegMovieDecoder(std::unique_ptr<MovieState> state) : m_impl(std::move(state)) {}
+    int32_t width() const override;
+    int32_t height() const override;
+    std::string videoCodec() const override;
+    double frameRate() const override;
+    bool nextFrame(int64_t& ptsMs) override;
+    bool convert(uint8_t* firstRow, int stride, int w, int h) override;
+    bool hasAudio() const override;
+    PcmFormat audioFormat() const override;
+    int64_t audioStartMs() const override;
+    size_t readAudio(uint8_t* destination, size_t bytes) override;
 
-std::unique_ptr<MediaMovieDecoder> MediaMovieDecoder::open(MediaReader reader, std::string_view formatHint,
-                                                           std::string& error, const MovieLimits& limits) {
-    auto impl = std::make_unique<Impl>();
+private:
+    std::unique_ptr<MovieState> m_impl;
+};
+
+} // namespace
+
+std::unique_ptr<MediaMovieDecoder> openFfmpegMovie(MediaReader reader, std::string_view formatHint, std::string& error,
+                                                   const MovieLimits& limits) {
+    auto impl = std::make_unique<MovieState>();
     impl->reader = std::move(reader);
     impl->limits = limits;
     if (!impl->reader.read || !impl->reader.seek) {
@@ -346,29 +365,29 @@ std::unique_ptr<MediaMovieDecoder> MediaMovieDecoder::open(MediaReader reader, s
     }
     if (!impl->open(formatHint, error))
         return nullptr;
-    return std::unique_ptr<MediaMovieDecoder>(new MediaMovieDecoder(std::move(impl)));
+    return std::make_unique<FfmpegMovieDecoder>(std::move(impl));
 }
 
-int32_t MediaMovieDecoder::width() const { return m_impl->video->width; }
-int32_t MediaMovieDecoder::height() const { return m_impl->video->height; }
-std::string MediaMovieDecoder::videoCodec() const { return avcodec_get_name(m_impl->video->codec_id); }
-double MediaMovieDecoder::frameRate() const { return m_impl->frameRate(); }
-bool MediaMovieDecoder::nextFrame(int64_t& ptsMs) { return m_impl->nextFrame(ptsMs); }
-bool MediaMovieDecoder::convert(uint8_t* firstRow, int stride, int w, int h) {
+int32_t FfmpegMovieDecoder::width() const { return m_impl->video->width; }
+int32_t FfmpegMovieDecoder::height() const { return m_impl->video->height; }
+std::string FfmpegMovieDecoder::videoCodec() const { return avcodec_get_name(m_impl->video->codec_id); }
+double FfmpegMovieDecoder::frameRate() const { return m_impl->frameRate(); }
+bool FfmpegMovieDecoder::nextFrame(int64_t& ptsMs) { return m_impl->nextFrame(ptsMs); }
+bool FfmpegMovieDecoder::convert(uint8_t* firstRow, int stride, int w, int h) {
     return m_impl->convert(firstRow, stride, w, h);
 }
-bool MediaMovieDecoder::hasAudio() const { return m_impl->audio != nullptr; }
-PcmFormat MediaMovieDecoder::audioFormat() const {
+bool FfmpegMovieDecoder::hasAudio() const { return m_impl->audio != nullptr; }
+PcmFormat FfmpegMovieDecoder::audioFormat() const {
     PcmFormat f;
     f.rate = OutRate;
     f.bits = 16;
     f.channels = 2;
     return f;
 }
-int64_t MediaMovieDecoder::audioStartMs() const { return m_impl->audioStart < 0 ? 0 : m_impl->audioStart; }
+int64_t FfmpegMovieDecoder::audioStartMs() const { return m_impl->audioStart < 0 ? 0 : m_impl->audioStart; }
 
-size_t MediaMovieDecoder::readAudio(uint8_t* destination, size_t bytes) {
-    Impl& d = *m_impl;
+size_t FfmpegMovieDecoder::readAudio(uint8_t* destination, size_t bytes) {
+    MovieState& d = *m_impl;
     if (!d.audio)
         return 0;
     bytes -= bytes % 4;

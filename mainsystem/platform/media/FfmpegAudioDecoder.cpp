@@ -1,4 +1,5 @@
-#include "MediaAudioDecoder.h"
+#include "platform/MediaAudioDecoder.h"
+#include "platform/MediaModule.h"
 #include "MediaInput.h"
 
 extern "C" {
@@ -30,7 +31,7 @@ const media::DemuxerTable& fallbackDemuxers() {
 
 } // namespace
 
-struct MediaAudioDecoder::Impl {
+struct AudioState {
     MediaReader reader;
     AVIOContext* avio = nullptr;
     AVFormatContext* format = nullptr;
@@ -55,7 +56,7 @@ struct MediaAudioDecoder::Impl {
     int swrRate = 0;
     AVChannelLayout swrLayout{};
 
-    ~Impl() {
+    ~AudioState() {
         av_channel_layout_uninit(&swrLayout);
         swr_free(&swr);
         av_frame_free(&frame);
@@ -196,13 +197,26 @@ struct MediaAudioDecoder::Impl {
     }
 };
 
-MediaAudioDecoder::MediaAudioDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+namespace {
 
-MediaAudioDecoder::~MediaAudioDecoder() = default;
+class FfmpegAudioDecoder final : public MediaAudioDecoder {
+public:
+    explicit FfmpegAudioDecoder(std::unique_ptr<AudioState> state) : m_impl(std::move(state)) {}
+    const PcmFormat& format() const override;
+    int64_t lengthFrames() const override;
+    int64_t durationHns() const override;
+    size_t read(uint8_t* destination, size_t bytes) override;
+    bool seek(int64_t hns) override;
+    int64_t positionHns() const override;
 
-std::unique_ptr<MediaAudioDecoder> MediaAudioDecoder::open(MediaReader reader, std::string_view formatHint,
-                                                           std::string& error) {
-    auto impl = std::make_unique<Impl>();
+private:
+    std::unique_ptr<AudioState> m_impl;
+};
+
+} // namespace
+
+std::unique_ptr<MediaAudioDecoder> openFfmpegAudio(MediaReader reader, std::string_view formatHint, std::string& error) {
+    auto impl = std::make_unique<AudioState>();
     impl->reader = std::move(reader);
     if (!impl->reader.read || !impl->reader.seek) {
         error = "the reader cannot read";
@@ -210,17 +224,17 @@ std::unique_ptr<MediaAudioDecoder> MediaAudioDecoder::open(MediaReader reader, s
     }
     if (!impl->open(formatHint, error))
         return nullptr;
-    return std::unique_ptr<MediaAudioDecoder>(new MediaAudioDecoder(std::move(impl)));
+    return std::make_unique<FfmpegAudioDecoder>(std::move(impl));
 }
 
-const PcmFormat& MediaAudioDecoder::format() const { return m_impl->out; }
+const PcmFormat& FfmpegAudioDecoder::format() const { return m_impl->out; }
 
-int64_t MediaAudioDecoder::lengthFrames() const { return m_impl->length; }
+int64_t FfmpegAudioDecoder::lengthFrames() const { return m_impl->length; }
 
-int64_t MediaAudioDecoder::durationHns() const { return m_impl->duration; }
+int64_t FfmpegAudioDecoder::durationHns() const { return m_impl->duration; }
 
-size_t MediaAudioDecoder::read(uint8_t* destination, size_t bytes) {
-    Impl& d = *m_impl;
+size_t FfmpegAudioDecoder::read(uint8_t* destination, size_t bytes) {
+    AudioState& d = *m_impl;
     const uint32_t block = d.out.blockAlign();
     bytes -= bytes % block;
     size_t done = 0;
@@ -239,8 +253,8 @@ size_t MediaAudioDecoder::read(uint8_t* destination, size_t bytes) {
     return done;
 }
 
-bool MediaAudioDecoder::seek(int64_t hns) {
-    Impl& d = *m_impl;
+bool FfmpegAudioDecoder::seek(int64_t hns) {
+    AudioState& d = *m_impl;
     if (hns < 0)
         return false;
     AVStream* st = d.format->streams[d.stream];
@@ -259,7 +273,7 @@ bool MediaAudioDecoder::seek(int64_t hns) {
     return true;
 }
 
-int64_t MediaAudioDecoder::positionHns() const {
+int64_t FfmpegAudioDecoder::positionHns() const {
     return m_impl->positionFrames * 10000000 / m_impl->out.rate;
 }
 

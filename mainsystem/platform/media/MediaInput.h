@@ -2,7 +2,7 @@
 // FFmpeg's input over a MediaReader: the I/O context that reads and seeks through the
 // reader, and the demuxer opened on it. The audio and the movie decoders open their media
 // this way. FFmpeg headers: inside the platform layer only.
-#include "MediaReader.h"
+#include "platform/MediaReader.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
