@@ -5,7 +5,8 @@
 #                         beside the file it really is)
 #   bin/vntool, bin/md5check
 #   lib/<arch>/vnplay/    vnplay, libsystem.so, libfontshim.so, libplatform.so,
-#                         libHookDLL.so, the debugger library, the window icon
+#                         libvnmedia.so (FFmpeg, loaded on first use), libHookDLL.so,
+#                         the debugger library, the window icon
 #   share/applications/   vnplay.desktop, md5check.desktop
 #   share/icons/hicolor/256x256/apps/   vnplay.png, md5check.png
 #   share/man/man6/vnplay.6.gz, share/man/man1/vntool.1.gz, md5check.1.gz
@@ -17,7 +18,7 @@ set(VN_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/vnplay)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 function(vn_install_layout)
-    install(TARGETS vnplay system fontshim platform HookDLL
+    install(TARGETS vnplay system fontshim platform HookDLL vnmedia
             RUNTIME DESTINATION ${VN_INSTALL_PKGLIBDIR}
             LIBRARY DESTINATION ${VN_INSTALL_PKGLIBDIR})
     if(TARGET debug)
