@@ -6,7 +6,10 @@
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 using namespace tooltest;
@@ -40,6 +43,7 @@ std::vector<std::string> linesStartingWith(const std::string& out, const std::st
 TEST(CheckTool, TheSampleGameCanStartAndNamesNothingMissing) {
     ToolRun r = vntool({"check", VN_BINARY_DIR "/demo"});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "") << "no progress bar when standard error is no terminal";
     EXPECT_EQ(linesStartingWith(r.out, "start\t"), std::vector<std::string>{"start\tok\tscript\\start.txt"});
     EXPECT_EQ(linesStartingWith(r.out, "missing\t"), std::vector<std::string>{}) << r.out;
     EXPECT_EQ(linesStartingWith(r.out, "codepage\t"), std::vector<std::string>{"codepage\t936\tdefault"});
@@ -177,6 +181,49 @@ TEST(CheckTool, JsonHasTheGoldenShape) {
               "  \"font\": {\"requested\": \"宋体\", \"face\": \"宋体\", \"charset\": 134, \"family\": FAMILY},\n"
               "  \"start\": {\"ok\": true, \"script\": \"script\\\\main.*\", \"reason\": null}\n"
               "}\n");
+}
+
+// Runs vntool with standard output and standard error on a new terminal; what the
+// terminal showed.
+std::string onTerminal(const std::vector<std::string>& words, int& exit) {
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<char*> argv;
+        const std::string program = VN_BINARY_DIR "/bin/vntool";
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // EIO once the child has closed the terminal
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shown;
+}
+
+TEST(CheckTool, AProgressBarShowsOnATerminalOnly) {
+    GameFolder game;
+    writeText(game, "game.ini", kGameIni);
+    writeText(game, "script/main.txt", "a<K>\n");
+    writeText(game, "script/two.txt", "b<K>\n");
+    int exit = -1;
+    const std::string shown = onTerminal({"check", game.path().string()}, exit);
+    EXPECT_EQ(exit, 0) << shown;
+    EXPECT_NE(shown.find("] 1/2 script\\main.txt"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("] 2/2 script\\two.txt"), std::string::npos) << shown;
+    EXPECT_EQ(vntool({"check"}).err, "");
 }
 
 } // namespace

@@ -117,7 +117,8 @@ struct CodePageChoice {
 };
 
 // The code page the folder is read in: --codepage when given, else the default.
-// texts: the raw bytes of game.ini and SYSTEM.INI, for a guess made from the game's own files.
+// texts: the raw bytes of game.ini, SYSTEM.INI and the start script, for a guess made from
+// the game's own files.
 CodePageChoice chooseCodePage(const CommonOptions& options, const std::vector<std::string>& texts) {
     (void)texts;
     return {options.codePage, options.codePageGiven ? "option" : "default"};
@@ -127,6 +128,36 @@ CodePageChoice chooseCodePage(const CommonOptions& options, const std::vector<st
 std::string rawFile(std::string_view name) {
     std::string text, resolved;
     return script::readResourceFile(name, text, resolved) ? text : std::string();
+}
+
+// The bytes of the start script, before the code page is known: game.ini's section name
+// is spelt differently in each code page, so each is tried; the script is looked for in
+// the default script folder.
+std::string rawStartScript() {
+    const int before = platform::ansiCodePage();
+    std::string text;
+    for (int codePage : {936, 932}) {
+        platform::setAnsiCodePage(codePage);
+        IniFile ini;
+        if (!resource::openIniFile(ini, "game.ini"))
+            break;
+        const ScanString start = ini.get(platform::fromUtf8("設定"), "start");
+        if (start.empty())
+            continue;
+        std::string request = script::loadRequest(start.view(), resource::DefaultScriptFolder);
+        text = rawFile(request.substr(0, request.find('#')));
+        break;
+    }
+    platform::setAnsiCodePage(before);
+    return text;
+}
+
+// The settings files' raw bytes: SYSTEM.INI as named in the game folder, else in data\.
+std::vector<std::string> codePageTexts() {
+    std::string system = rawFile("SYSTEM.INI");
+    if (system.empty())
+        system = rawFile(std::string(resource::DefaultDataFolder) + "SYSTEM.INI");
+    return {rawFile("game.ini"), system, rawStartScript()};
 }
 
 // ---- progress on a terminal
@@ -636,9 +667,7 @@ int runCheck(const CommonOptions& options, const std::vector<std::string>& args)
 
     Report report;
     report.folder = std::filesystem::current_path(ec).string();
-    // The settings files are named in ASCII, so their bytes can be read before the code
-    // page is known.
-    const CodePageChoice choice = chooseCodePage(options, {rawFile("game.ini"), rawFile("SYSTEM.INI")});
+    const CodePageChoice choice = chooseCodePage(options, codePageTexts());
     platform::setAnsiCodePage(choice.codePage);
     report.codePage = choice.codePage;
     report.codePageSource = choice.source;
