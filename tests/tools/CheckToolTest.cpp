@@ -103,6 +103,10 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
           "missing\tsound\tscript\\main.txt\t3\tSE\tsound\\se2.*",
           "missing\tsound\tscript\\main.txt\t4\tBGM\tsound\\m1.ogg",
           "missing\tmovie\tscript\\main.txt\t5\tMOVIE\tmpeg\\op.*"}},
+        {"names made of variables are known only while the game runs",
+         {{"game.ini", kGameIni}, {"script/main.txt", "<BUSTUP name=\"{who}\" body=\"b\">\n<BGM src=\"{m}\">\n"}},
+         0,
+         {"script\tscript\\main.txt\t2 entries\tBGM=1 BUSTUP=1"}},
         {"tags the engine skips",
          {{"game.ini", kGameIni}, {"script/main.txt", "one<K>\n<IMG src=\"a\">\n<SOUND>\n<NOSUCH x=\"1\">\n"}},
          0,
@@ -145,6 +149,25 @@ TEST(CheckTool, MembersOfArchivesCountAsFoundAndScriptsInsideThemAreRead) {
     EXPECT_EQ(linesStartingWith(r.out, "start\t"), std::vector<std::string>{"start\tok\tscript\\main.*"});
 }
 
+TEST(CheckTool, AnArchiveThatDoesNotInflateIsReportedAndStopsTheStart) {
+    GameFolder game;
+    writeText(game, "game.ini", kGameIni);
+    writeText(game, "script/main.txt", "<BACKGROUND src=\"bg\">\n");
+    // Version 1, one entry, an index of 10 stored bytes that are no zlib stream.
+    game.write("bad.pak", std::string("\x01\0\0\0\x01\0\0\0\x64\0\0\0\x0a\0\0\0garbage!!!", 26));
+    ToolRun r = vntool({"check"});
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    const std::string error = "数据包解压失败。";
+    EXPECT_EQ(linesStartingWith(r.out, "archive\t"),
+              std::vector<std::string>{"archive\tbad.pak\tthe index does not inflate: " + error});
+    // SYSTEM.INI is looked for in the archives, which is where the engine's start-up stops.
+    EXPECT_EQ(linesStartingWith(r.out, "error\tSYSTEM.INI\t"), std::vector<std::string>{"error\tSYSTEM.INI\t" + error});
+    EXPECT_EQ(linesStartingWith(r.out, "start\t"),
+              std::vector<std::string>{"start\tcannot start\tthe engine stops at an error while it starts "
+                                       "(SYSTEM.INI: " + error + ")"});
+    EXPECT_EQ(linesStartingWith(r.out, "font\t").size(), 1u) << "the report goes on to its end";
+}
+
 TEST(CheckTool, JsonHasTheGoldenShape) {
     GameFolder game;
     writeText(game, "game.ini", "[設定]\nname=golden\ntitle=Gold \"T\"\nstart=main\n");
@@ -171,7 +194,7 @@ TEST(CheckTool, JsonHasTheGoldenShape) {
               "    {\"path\": \"a.pak\", \"members\": 1, \"problem\": null}\n"
               "  ],\n"
               "  \"scripts\": [\n"
-              "    {\"name\": \"script\\\\main.txt\", \"opened\": true, \"entries\": 6, \"tags\": {\"BACKGROUND\": 1, "
+              "    {\"name\": \"script\\\\main.txt\", \"opened\": true, \"error\": null, \"entries\": 6, \"tags\": {\"BACKGROUND\": 1, "
               "\"IMG\": 1, \"K\": 1}, \"skipped\": [{\"tag\": \"IMG\", \"line\": 3, \"known\": true}]}\n"
               "  ],\n"
               "  \"missing\": [\n"
@@ -179,6 +202,7 @@ TEST(CheckTool, JsonHasTheGoldenShape) {
               "\"name\": \"cg\\\\none.*\"}\n"
               "  ],\n"
               "  \"font\": {\"requested\": \"宋体\", \"face\": \"宋体\", \"charset\": 134, \"family\": FAMILY},\n"
+              "  \"errors\": [],\n"
               "  \"start\": {\"ok\": true, \"script\": \"script\\\\main.*\", \"reason\": null}\n"
               "}\n");
 }

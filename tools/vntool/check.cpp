@@ -78,6 +78,7 @@ struct Skipped {
 struct ScriptReport {
     std::string name; // UTF-8
     bool opened = false;
+    std::string error; // the engine error that stopped reading it (UTF-8)
     size_t entries = 0;
     std::map<std::string, int> tags; // tag name (upper case) -> count
     std::vector<Skipped> skipped;
@@ -103,6 +104,7 @@ struct Report {
     std::vector<Missing> missing;
     FontReport font;
     std::string startScript; // the start script as the engine opens it
+    std::vector<Value> errors; // engine errors met on the way: the step (key) and the message
     bool canStart = false;
     std::string reason;
 };
@@ -124,10 +126,15 @@ CodePageChoice chooseCodePage(const CommonOptions& options, const std::vector<st
     return {options.codePage, options.codePageGiven ? "option" : "default"};
 }
 
-// The bytes of a file of the game as the engine opens it; empty when it does not open.
+// The bytes of a file of the game as the engine opens it; empty when it does not open (an
+// archive that cannot be read on the way counts as not opening).
 std::string rawFile(std::string_view name) {
     std::string text, resolved;
-    return script::readResourceFile(name, text, resolved) ? text : std::string();
+    try {
+        return script::readResourceFile(name, text, resolved) ? text : std::string();
+    } catch (const OCErrorException&) {
+        return {};
+    }
 }
 
 // The bytes of the start script, before the code page is known: game.ini's section name
@@ -420,7 +427,11 @@ void readScripts(const OCGame& game, const std::vector<std::string>& files, Repo
         ScriptReport s;
         s.name = utf8(file);
         std::string text;
-        s.opened = script::readScript(file, script::LoadOptions{}, text);
+        try {
+            s.opened = script::readScript(file, script::LoadOptions{}, text);
+        } catch (const OCErrorException& e) {
+            s.error = utf8(e.message());
+        }
         if (s.opened) {
             LineFinder lines(rawFile(file));
             bool textMode = false;
@@ -442,7 +453,10 @@ void readScripts(const OCGame& game, const std::vector<std::string>& files, Repo
                 ++s.tags[tagName];
                 if (std::find(handled.begin(), handled.end(), token.code) == handled.end())
                     s.skipped.push_back({tagName, line, true});
-                for (const Named& n : resourcesOf(token, folders)) {
+                // A name made of a variable's value is known only while the game runs.
+                const bool variable = token.text.find('{') != std::string_view::npos &&
+                                      token.text.find('}') != std::string_view::npos;
+                for (const Named& n : variable ? std::vector<Named>{} : resourcesOf(token, folders)) {
                     const std::string key(n.name.view());
                     auto it = checked.find(key);
                     if (it == checked.end())
@@ -560,7 +574,8 @@ void printText(const Report& r) {
     }
     for (const ScriptReport& s : r.scripts) {
         if (!s.opened) {
-            std::printf("script\t%s\tdoes not open\n", s.name.c_str());
+            std::printf("script\t%s\tdoes not open%s%s\n", s.name.c_str(), s.error.empty() ? "" : ": ",
+                        s.error.c_str());
             continue;
         }
         std::string tags;
@@ -576,6 +591,8 @@ void printText(const Report& r) {
                     m.tag.c_str(), m.name.c_str());
     std::printf("font\t%s\t%s\tcharset %d\t%s\n", r.font.requested.c_str(), r.font.face.c_str(), r.font.charset,
                 r.font.family.empty() ? "no installed face" : r.font.family.c_str());
+    for (const Value& e : r.errors)
+        std::printf("error\t%s\t%s\n", e.key.c_str(), field(e.value).c_str());
     if (r.canStart)
         std::printf("start\tok\t%s\n", r.startScript.c_str());
     else
@@ -610,7 +627,8 @@ void printJson(const Report& r) {
     for (size_t i = 0; i < r.scripts.size(); ++i) {
         const ScriptReport& s = r.scripts[i];
         o += std::string(i ? "," : "") + "\n    {\"name\": " + json(s.name) + ", \"opened\": " +
-             (s.opened ? "true" : "false") + ", \"entries\": " + std::to_string(s.entries) + ", \"tags\": {";
+             (s.opened ? "true" : "false") + ", \"error\": " + (s.error.empty() ? "null" : json(s.error)) +
+             ", \"entries\": " + std::to_string(s.entries) + ", \"tags\": {";
         size_t n = 0;
         for (const auto& [name, count] : s.tags)
             o += (n++ ? ", " : "") + json(name) + ": " + std::to_string(count);
@@ -633,6 +651,11 @@ void printJson(const Report& r) {
     o += "  \"font\": {\"requested\": " + json(r.font.requested) + ", \"face\": " + json(r.font.face) +
          ", \"charset\": " + std::to_string(r.font.charset) + ", \"family\": " +
          (r.font.family.empty() ? "null" : json(r.font.family)) + "},\n";
+    o += "  \"errors\": [";
+    for (size_t i = 0; i < r.errors.size(); ++i)
+        o += std::string(i ? ", " : "") + "{\"step\": " + json(r.errors[i].key) + ", \"message\": " +
+             json(r.errors[i].value) + "}";
+    o += "],\n";
     o += "  \"start\": {\"ok\": " + std::string(r.canStart ? "true" : "false") + ", \"script\": " +
          (r.startScript.empty() ? "null" : json(r.startScript)) + ", \"reason\": " +
          (r.reason.empty() ? "null" : json(r.reason)) + "}\n";
@@ -673,23 +696,35 @@ int runCheck(const CommonOptions& options, const std::vector<std::string>& args)
     report.codePageSource = choice.source;
 
     OCGame game;
-    try {
-        readGameIni(game, report);
-        resource::clearDataFolders();
-        resource::addOpticalDataFolders(game.dataPath);
-        readSystemIni(game, report);
-        readArchives(".", "", report);
-        for (const ScanString& dataFolder : resource::dataFolders()) {
-            if (auto host = resource::existingFolder(dataFolder.view()))
-                readArchives(*host, utf8(dataFolder) + "\\", report);
+    // Each step goes on when an earlier one met an engine error (an archive that does not
+    // inflate is searched by every open); an error in the steps the engine's start-up takes
+    // itself means the game cannot start.
+    std::string startupError;
+    auto step = [&](const char* name, bool startup, auto&& work) {
+        try {
+            work();
+        } catch (const OCErrorException& e) {
+            report.errors.push_back({name, utf8(e.message())});
+            if (startup && startupError.empty())
+                startupError = std::string(name) + ": " + report.errors.back().value;
         }
-        readScripts(game, scriptFiles(game.scriptFolder.view()), report);
-        decideStart(game, report);
-    } catch (const OCErrorException& e) {
-        report.canStart = false;
-        report.reason = "reading the game stopped at an engine error: " + utf8(e.message());
+    };
+    step("game.ini", true, [&] { readGameIni(game, report); });
+    resource::clearDataFolders();
+    resource::addOpticalDataFolders(game.dataPath);
+    step("SYSTEM.INI", true, [&] { readSystemIni(game, report); });
+    readArchives(".", "", report);
+    for (const ScanString& dataFolder : resource::dataFolders()) {
+        if (auto host = resource::existingFolder(dataFolder.view()))
+            readArchives(*host, utf8(dataFolder) + "\\", report);
     }
-    readFont(game, report);
+    step("scripts", false, [&] { readScripts(game, scriptFiles(game.scriptFolder.view()), report); });
+    step("start", true, [&] { decideStart(game, report); });
+    if (!startupError.empty()) {
+        report.canStart = false;
+        report.reason = "the engine stops at an error while it starts (" + startupError + ")";
+    }
+    step("font", false, [&] { readFont(game, report); });
     if (asJson)
         printJson(report);
     else
