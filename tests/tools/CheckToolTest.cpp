@@ -76,6 +76,11 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
          {{"game.ini", "[設定]\nname=x\n"}},
          1,
          {"start\tcannot start\tgame.ini has no start key in its [設定] section"}},
+        {"a game.ini in the other code page",
+         {{"game.ini.932", ""}},
+         1,
+         {"start\tcannot start\tgame.ini has no start key in its [設定] section as code page 936 spells it; it has "
+          "one in code page 932 (--codepage 932)"}},
         {"a start script that resolves to nothing",
          {{"game.ini", kGameIni}, {"script/other.txt", "text\n"}},
          1,
@@ -118,8 +123,12 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameFolder game;
-        for (const auto& [name, text] : c.files)
-            writeText(game, name, text);
+        for (const auto& [name, text] : c.files) {
+            if (name == "game.ini.932") // the same text as Shift-JIS bytes
+                game.write("game.ini", platform::fromUtf8("[設定]\r\nstart=main\r\n", 932));
+            else
+                writeText(game, name, text);
+        }
         ToolRun r = vntool({"check"});
         EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
         for (const std::string& line : c.lines)

@@ -497,6 +497,12 @@ void decideStart(OCGame& game, Report& report) {
     }
     if (game.startScript.empty()) {
         report.reason = "game.ini has no start key in its [設定] section";
+        // The section's name is spelt differently in the two code pages.
+        const int other = platform::ansiCodePage() == 932 ? 936 : 932;
+        if (!game.gameIni.get(platform::fromUtf8("設定", other), "start").empty())
+            report.reason += " as code page " + std::to_string(platform::ansiCodePage()) +
+                             " spells it; it has one in code page " + std::to_string(other) + " (--codepage " +
+                             std::to_string(other) + ")";
         return;
     }
     const std::string request = script::loadRequest(game.startScript.view(), game.scriptFolder.view());
