@@ -101,13 +101,16 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
                               "<SE src=\"se1\"><SE src=\"se2\">\n"
                               "<BGM src=\"m1.ogg\"><BGM mode=\"off\">\n"
                               "<MOVIE src=\"op\">\n"
-                              "<BACKGROUND src=\"#FFFFFF\">\n"}},
+                              "<BACKGROUND src=\"#FFFFFF\">\n"
+                              "<WIPE effect=\"fade\"><WIPE effect=\"rule01\"><WIPE effect=\"noize\">\n"}},
          0,
          {"missing\tpicture\tscript\\main.txt\t1\tBUSTUP\tcg\\ann\\smile.*",
           "missing\tpicture\tscript\\main.txt\t2\tFACE\tcg\\ann_sad.*",
           "missing\tsound\tscript\\main.txt\t3\tSE\tsound\\se2.*",
           "missing\tsound\tscript\\main.txt\t4\tBGM\tsound\\m1.ogg",
-          "missing\tmovie\tscript\\main.txt\t5\tMOVIE\tmpeg\\op.*"}},
+          "missing\tmovie\tscript\\main.txt\t5\tMOVIE\tmpeg\\op.*",
+          "missing\tpicture\tscript\\main.txt\t7\tWIPE\tdata\\rule01.*",
+          "missing\tpicture\tscript\\main.txt\t7\tWIPE\tdata\\noize.*"}},
         {"names made of variables are known only while the game runs",
          {{"game.ini", kGameIni}, {"script/main.txt", "<BUSTUP name=\"{who}\" body=\"b\">\n<BGM src=\"{m}\">\n"}},
          0,
@@ -133,10 +136,13 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
         EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
         for (const std::string& line : c.lines)
             EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n---\n" << r.out;
-        if (c.exit == 0 && std::string(c.what).find("missing") == std::string::npos &&
-            std::string(c.what).find("every part") == std::string::npos) {
-            EXPECT_EQ(linesStartingWith(r.out, "missing\t"), std::vector<std::string>{}) << r.out;
+        // The missing files listed are all there are.
+        std::vector<std::string> missing;
+        for (const std::string& line : c.lines) {
+            if (line.starts_with("missing\t"))
+                missing.push_back(line);
         }
+        EXPECT_EQ(linesStartingWith(r.out, "missing\t"), missing) << r.out;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "frame/OCGame.h"
 #include "graphics/ScenePictures.h"
 #include "graphics/SceneStaging.h"
+#include "graphics/TransitionEffects.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/Font.h"
@@ -337,7 +338,7 @@ std::string tagNameOf(const script::Token& token) {
 }
 
 struct Folders {
-    std::string picture, bgm, se, voice, movie;
+    std::string picture, data, bgm, se, voice, movie;
 };
 
 // The resources a tag names, each with the folder the engine looks in and its kind.
@@ -382,6 +383,14 @@ std::vector<Named> resourcesOf(const script::Token& token, const Folders& folder
                                                         graphics::precomposedName(face.name, face.face).view())});
         break;
     }
+    case script::tag::Wipe: {
+        // Effects that are no built-in name read a rule picture of the data folder.
+        const ScanString effect = script::runtimeAttribute(token.text, "effect", variables);
+        const graphics::EffectPlan plan = graphics::planTransition(effect.view(), 0);
+        if (!plan.rulePicture.empty())
+            out.push_back({"picture", resource::compose(folders.data, plan.rulePicture.view())});
+        break;
+    }
     case script::tag::Bgm: {
         const ScanString mode = script::runtimeAttribute(token.text, "mode", variables);
         if (!textrules::equalsNoCase(mode, "off") && !textrules::equalsNoCase(mode, "fadeout"))
@@ -418,7 +427,8 @@ bool resolves(const ScanString& name) {
 
 void readScripts(const OCGame& game, const std::vector<std::string>& files, Report& report) {
     const std::vector<uint16_t> handled = engine::handledTagCodes();
-    const Folders folders{std::string(game.pictureFolder.view()), std::string(game.bgmFolder.view()),
+    const Folders folders{std::string(game.pictureFolder.view()), std::string(game.dataFolder.view()),
+                          std::string(game.bgmFolder.view()),
                           std::string(game.seFolder.view()), std::string(game.voiceFolder.view()),
                           std::string(game.movieFolder.view())};
     std::map<std::string, bool> checked; // a name resolves or not, whoever names it
