@@ -111,6 +111,17 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
           "missing\tmovie\tscript\\main.txt\t5\tMOVIE\tmpeg\\op.*",
           "missing\tpicture\tscript\\main.txt\t7\tWIPE\tdata\\rule01.*",
           "missing\tpicture\tscript\\main.txt\t7\tWIPE\tdata\\noize.*"}},
+        {"jumps to files and labels that are not there",
+         {{"game.ini", kGameIni},
+          {"script/other.txt", "<MARKER name=\"there\">\n"},
+          {"script/main.txt", "<MARKER name=\"top\">\n"
+                              "<A href=\"#top\"><A href=\"#nowhere\">\n"
+                              "<A href=\"other#there\"><A href=\"other#gone\">\n"
+                              "<CHOICE href=\"lost\" text=\"x\"><CHOICE href=\"other.txt\" text=\"y\">\n"}},
+         0,
+         {"missing\tlabel\tscript\\main.txt\t2\tA\t#nowhere",
+          "missing\tlabel\tscript\\main.txt\t3\tA\tscript\\other.*#gone",
+          "missing\tscript\tscript\\main.txt\t4\tCHOICE\tscript\\lost.*"}},
         {"names made of variables are known only while the game runs",
          {{"game.ini", kGameIni}, {"script/main.txt", "<BUSTUP name=\"{who}\" body=\"b\">\n<BGM src=\"{m}\">\n"}},
          0,

@@ -425,7 +425,49 @@ bool resolves(const ScanString& name) {
     }
 }
 
+// The scripts jumps lead to, loaded once each by their load request's file part; null for a
+// file that does not open.
+class JumpTargets {
+public:
+    explicit JumpTargets(std::string scriptFolder) : m_scriptFolder(std::move(scriptFolder)) {}
+
+    // What is wrong with a jump to target from the script `current` (loaded as it is): a
+    // file that resolves to nothing, or a label that matches no MARKER. Empty when neither.
+    std::vector<Named> check(std::string_view target, script::LoadedScript& current) {
+        if (target.empty())
+            return {};
+        const std::string request = script::loadRequest(target, m_scriptFolder);
+        const size_t hash = request.find('#');
+        const std::string file = request.substr(0, hash);
+        script::LoadedScript* script = &current;
+        if (!file.empty() && file.back() != '\\') {
+            std::shared_ptr<script::LoadedScript>& loaded = m_loaded[file];
+            if (!m_tried.contains(file)) {
+                m_tried.insert(file);
+                auto fresh = std::make_shared<script::LoadedScript>();
+                try {
+                    if (fresh->load(file))
+                        loaded = fresh;
+                } catch (const OCErrorException&) {
+                }
+            }
+            if (!loaded)
+                return {{"script", ScanString(file)}};
+            script = loaded.get();
+        }
+        if (hash != std::string::npos && !script->findLabel(std::string_view(request).substr(hash)))
+            return {{"label", ScanString(request)}};
+        return {};
+    }
+
+private:
+    std::string m_scriptFolder;
+    std::map<std::string, std::shared_ptr<script::LoadedScript>, textrules::NoCaseLess> m_loaded;
+    std::set<std::string, textrules::NoCaseLess> m_tried;
+};
+
 void readScripts(const OCGame& game, const std::vector<std::string>& files, Report& report) {
+    JumpTargets jumps{std::string(game.scriptFolder.view())};
     const std::vector<uint16_t> handled = engine::handledTagCodes();
     const Folders folders{std::string(game.pictureFolder.view()), std::string(game.dataFolder.view()),
                           std::string(game.bgmFolder.view()),
@@ -443,6 +485,8 @@ void readScripts(const OCGame& game, const std::vector<std::string>& files, Repo
             s.error = utf8(e.message());
         }
         if (s.opened) {
+            script::LoadedScript current;
+            current.setText(file, text);
             LineFinder lines(rawFile(file));
             bool textMode = false;
             script::Tokenizer tokenizer(text, textMode);
@@ -466,6 +510,12 @@ void readScripts(const OCGame& game, const std::vector<std::string>& files, Repo
                 // A name made of a variable's value is known only while the game runs.
                 const bool variable = token.text.find('{') != std::string_view::npos &&
                                       token.text.find('}') != std::string_view::npos;
+                if (!variable && (token.code == script::tag::A || token.code == script::tag::Choice)) {
+                    script::Variables none;
+                    const ScanString href = script::runtimeAttribute(token.text, "href", none);
+                    for (const Named& n : jumps.check(href.view(), current))
+                        report.missing.push_back({n.kind, s.name, line, tagName, utf8(n.name)});
+                }
                 for (const Named& n : variable ? std::vector<Named>{} : resourcesOf(token, folders)) {
                     const std::string key(n.name.view());
                     auto it = checked.find(key);
