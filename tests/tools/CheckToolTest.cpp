@@ -59,6 +59,10 @@ TEST(CheckTool, TheSampleGameCanStartAndNamesNothingMissing) {
     ASSERT_EQ(font.size(), 1u);
     EXPECT_TRUE(font[0].starts_with("font\t宋体\t")) << font[0]; // SYSTEM.INI's fontName
     EXPECT_EQ(font[0].find("no installed face"), std::string::npos) << font[0];
+
+    ToolRun nowhere = vntool({"check", VN_BINARY_DIR "/no-such-game"});
+    EXPECT_EQ(nowhere.exit, 2);
+    EXPECT_NE(nowhere.err.find("cannot enter the game folder"), std::string::npos) << nowhere.err;
 }
 
 const std::string kGameIni = "[設定]\nname=check\nstart=main\n";

@@ -6,7 +6,8 @@
 // The report: the code page, the values of game.ini and SYSTEM.INI the engine reads, every
 // archive with its member count, every script file with its tags counted by name and the
 // tags the engine skips, every picture, sound and movie a script names that resolves
-// nowhere (file and line), and the face the game's text gets through fontshim. Exit 0 when
+// nowhere and every jump to a script or label that is not there (file and line), and the
+// face the game's text gets through fontshim. Exit 0 when
 // the game can start, 1 when it cannot (the reason is part of the report), 2 for a usage
 // error. Everything is read through the engine's own readers: the resource stream and its
 // archives, the script preprocessor and tokenizer, the tag table, the settings files.
