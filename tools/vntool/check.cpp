@@ -180,7 +180,11 @@ public:
             return;
         constexpr int Width = 30;
         const int filled = static_cast<int>(m_done * Width / m_total);
-        std::string label(what.substr(0, 40));
+        // At most 40 bytes of the name, never half a UTF-8 character.
+        size_t cut = std::min<size_t>(what.size(), 40);
+        while (cut > 0 && cut < what.size() && (static_cast<unsigned char>(what[cut]) & 0xC0) == 0x80)
+            --cut;
+        std::string label(what.substr(0, cut));
         std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu %-40s", filled, "==============================", Width - filled, "",
                      m_done, m_total, label.c_str());
         if (m_done == m_total)
