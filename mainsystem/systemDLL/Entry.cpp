@@ -9,6 +9,8 @@
 #include "graphics/GraphicsState.h"
 #include "graphics/SceneTags.h"
 #include "runtime/Attach.h"
+#include "runtime/RuntimeState.h"
+#include "script/TagTable.h"
 #include "sound/SoundCommands.h"
 #include "text/TextState.h"
 #include "vn/Run.h"
@@ -26,6 +28,20 @@ void attachSubsystems(OCGame& game) {
     sound::attachSound(game);
     dialogs::attachSaveLoadScreen(game);
     dialogs::attachSettingsDialog(game);
+}
+
+std::vector<uint16_t> handledTagCodes() {
+    OCGame game;
+    attachSubsystems(game);
+    const runtime::TagDispatch& dispatch = runtime::runtimeState(game).dispatch;
+    std::vector<uint16_t> codes;
+    for (const script::TagInfo& row : script::tagTable()) {
+        if (dispatch.handles(row.code))
+            codes.push_back(row.code);
+    }
+    if (dispatch.handles(script::tag::Text))
+        codes.push_back(script::tag::Text);
+    return codes;
 }
 
 } // namespace engine

@@ -2,25 +2,12 @@
 
 #include "core/Comparison.h"
 #include "core/FileDigest.h"
+#include "core/Language.h"
 #include "core/TextDigest.h"
 
 #include <charconv>
 #include <string_view>
 #include <vector>
-
-const char* const kUsageText =
-    "Usage: md5check                         open the window\n"
-    "       md5check [OPTIONS] FILE [EXPECTED]\n"
-    "                                        print the MD5 digest of FILE; with EXPECTED,\n"
-    "                                        compare it (case and surrounding spaces ignored)\n"
-    "       md5check [OPTIONS] --text TEXT   print the MD5 digest of TEXT as the text page\n"
-    "                                        computes it: every line followed by CR LF\n"
-    "Options:\n"
-    "  --codepage N   digest text in Windows code page N (936: GBK, 932: Shift-JIS);\n"
-    "                 default: the locale's character set\n"
-    "  --help         show this help\n"
-    "  --             end of options (for a FILE whose name starts with '-')\n"
-    "Exit status: 0 equal (or no EXPECTED), 1 different, 2 file unreadable or bad usage.\n";
 
 namespace {
 
@@ -90,15 +77,24 @@ CommandLine parseCommandLine(std::span<char* const> args) {
 }
 
 int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
+    return runCommandLine(commandLine, out, err, environmentLanguage());
+}
+
+int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err, Language language) {
+    const CommandLineTexts& texts = commandLineTexts(language);
+    const auto put = [](std::string_view text, std::FILE* to) {
+        std::fwrite(text.data(), 1, text.size(), to);
+    };
     switch (commandLine.mode) {
     case RunMode::Window:
     case RunMode::Usage:
-        std::fprintf(err, "md5check: %s\n%s", commandLine.error.empty() ? "no display for the window"
-                                                                         : commandLine.error.c_str(),
-                     kUsageText);
+        std::fputs("md5check: ", err);
+        put(commandLine.error.empty() ? texts.noDisplay : std::string_view(commandLine.error), err);
+        std::fputc('\n', err);
+        put(texts.usage, err);
         return kExitUnreadable;
     case RunMode::Help:
-        std::fputs(kUsageText, out);
+        put(texts.usage, out);
         return kExitEqual;
     case RunMode::Text: {
         // Arguments arrive in the locale's character set.
@@ -106,8 +102,7 @@ int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* er
         const TextCodePage codePage = commandLine.codePage.value_or(locale);
         const TextDigest digest = textDigest(commandLine.text, locale.charset, codePage);
         if (digest.replaced != 0) {
-            std::fprintf(err, "md5check: %zu character(s) have no form in %s and count as '?'\n",
-                         digest.replaced, codePage.charset.c_str());
+            std::fprintf(err, texts.replaced, digest.replaced, codePage.charset.c_str());
         }
         std::fprintf(out, "%s\n", digest.digest.c_str());
         return kExitEqual;
@@ -127,7 +122,7 @@ int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* er
         return kExitEqual;
     }
     const Comparison comparison = compareDigest(digest, *commandLine.expected);
-    const std::string_view status = comparisonStatus(comparison);
-    std::fprintf(out, "%.*s\n", static_cast<int>(status.size()), status.data());
+    put(comparison == Comparison::Equal ? texts.equal : texts.different, out);
+    std::fputc('\n', out);
     return comparison == Comparison::Equal ? kExitEqual : kExitDifferent;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // md5check's command line: with a FILE or --text it works without a window.
 
+#include "core/Language.h"
 #include "core/TextCodePage.h"
 
 #include <cstdio>
@@ -28,8 +29,10 @@ struct CommandLine {
 
 [[nodiscard]] CommandLine parseCommandLine(std::span<char* const> args);
 
-extern const char* const kUsageText;
-
 // Runs the modes without a window (File, Text, Help, Usage) and returns the exit code.
-// Output goes to out, errors and warnings to err.
+// Output goes to out, errors and warnings to err, in the language given or, without one, in
+// the language of the environment's locale. What the player typed wrong (the details of a
+// usage error) stays as the parser wrote it.
 [[nodiscard]] int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err);
+[[nodiscard]] int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err,
+                                 Language language);

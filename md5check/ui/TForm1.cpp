@@ -6,6 +6,8 @@
 #include "ui/TrunThread.h"
 
 #include <QActionGroup>
+#include <QDir>
+#include <QUrl>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -72,6 +74,22 @@ QLineEdit* addDigestRow(QVBoxLayout* layout, const QString& caption, const char*
     return box;
 }
 
+// What a typed path names: surrounding spaces and quotes (a pasted "path") dropped, a
+// file:// address as its local file, a leading ~/ as the home folder.
+QString typedPath(const QString& typed) {
+    QString path = typed.trimmed();
+    if (path.size() >= 2 && ((path.startsWith('"') && path.endsWith('"')) ||
+                             (path.startsWith('\'') && path.endsWith('\'')))) {
+        path = path.mid(1, path.size() - 2);
+    }
+    if (path.startsWith(QStringLiteral("file://"))) {
+        path = QUrl(path).toLocalFile();
+    } else if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/"))) {
+        path.replace(0, 1, QDir::homePath());
+    }
+    return path;
+}
+
 // The text of the selected-file box as the bytes of a host path.
 std::string hostPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -108,6 +126,8 @@ TForm1::TForm1(std::optional<TextCodePage> codePage, QWidget* parent) : QMainWin
     m_pages->addTab(buildAboutPage(), QStringLiteral("About"));
     setCentralWidget(m_pages);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        // The status speaks of the page it was set on.
+        setStatus(QString());
         if (index == kAboutPage) {
             fillAbout();
         }
@@ -144,7 +164,12 @@ QWidget* TForm1::buildFilePage() {
     pathRow->addWidget(new QLabel(QStringLiteral("选择文件：")));
     m_pathBox = new QLineEdit;
     m_pathBox->setObjectName("pathBox");
-    m_pathBox->setReadOnly(true);
+    // A path may be typed or pasted as well as chosen; Enter runs the digest.
+    connect(m_pathBox, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_selectedFile = typedPath(text);
+        m_pathBox->setToolTip(m_selectedFile);
+    });
+    connect(m_pathBox, &QLineEdit::returnPressed, this, &TForm1::runFile);
     pathRow->addWidget(m_pathBox, 1);
     auto* browseButton = new QPushButton(QStringLiteral("..."));
     browseButton->setObjectName("browseButton");

@@ -72,10 +72,10 @@ TEST(PakTool, CreatedArchivesListAndResolveInEveryVersion) {
         ToolRun fox = vntool({"res", "resolve", "CG\\BG01.*"});
         ASSERT_EQ(fox.exit, 0) << fox.err;
         EXPECT_EQ(fox.out, "resolved\tcg\\bg01.png\tarchive\t1\tcompressed\t" + std::to_string(c.compressed) +
-                               "\tsize\t43\tmd5\t" + kFoxMd5 + "\n");
+                               "\tsize\t43\tmd5\t" + kFoxMd5 + "\tpak\tout.pak\n");
         ToolRun a = vntool({"res", "resolve", "sound\\a.ogg"});
         EXPECT_EQ(a.out, "resolved\tSound\\A.ogg\tarchive\t1\tcompressed\t" + std::to_string(c.compressed) +
-                             "\tsize\t1000000\tmd5\t" + kMillionAMd5 + "\n");
+                             "\tsize\t1000000\tmd5\t" + kMillionAMd5 + "\tpak\tout.pak\n");
         ToolRun empty = vntool({"res", "resolve", "empty.txt"});
         EXPECT_EQ(rows(empty.out).at(0).at(9), "d41d8cd98f00b204e9800998ecf8427e");
     }
@@ -227,6 +227,40 @@ TEST(ResTool, CandidatesAndDataFoldersFromTheMountTable) {
     ToolRun missing = vntool({"res", "resolve", "sound\\se_1.ogg"});
     EXPECT_EQ(missing.exit, 1) << "no prompt, no data folders: nothing opens";
     EXPECT_NE(missing.err.find("nothing opens"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResTool, ResolveNamesTheArchiveThatServedAMember) {
+    GameFolder game;
+    game.write("b.pak", makeArchive(1, {{"cg\\x.png", "from b"}, {"cg\\only_b.png", "b"}}));
+    game.write("A.pak", makeArchive(0, {{"cg\\x.png", "from A"}}));
+    game.write("cd/data/d.pak", makeArchive(2, {{"se\\far.ogg", "far"}}));
+    game.write("cg/plain.png", "plain");
+    struct Case {
+        std::vector<std::string> words;
+        std::string resolved, archive;
+    };
+    const Case cases[] = {
+        {{"cg\\x.png"}, "cg\\x.png", "A.pak"}, // A.pak before b.pak, without regard to case
+        {{"cg\\only_b.*"}, "cg\\only_b.png", "b.pak"},
+        {{"cg\\plain.*"}, "cg\\plain.png", ""}, // a plain file comes from no archive
+        {{"--data-folder", game.path().string() + "/cd/data", "se\\far.ogg"}, "se\\far.ogg",
+         (game.path() / "cd/data/d.pak").string()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"res", "resolve"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ToolRun r = vntool(words);
+        ASSERT_EQ(r.exit, 0) << c.resolved << r.err;
+        const auto row = rows(r.out).at(0);
+        ASSERT_EQ(row.size(), c.archive.empty() ? 11u : 12u) << r.out;
+        EXPECT_EQ(row[1], c.resolved);
+        EXPECT_EQ(row[10], "pak");
+        EXPECT_EQ(c.archive.empty() ? std::string() : row[11], c.archive) << c.resolved;
+    }
 }
 
 } // namespace

@@ -19,10 +19,9 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: vntool [--game DIR] image decode [--mirror] [--plain] NAME OUT.png\n");
-}
+constexpr const char* kUsage = "usage: vntool [--game DIR] image decode [--mirror] [--plain] NAME OUT.png\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* out = std::fopen(path.c_str(), "wb");
@@ -49,7 +48,7 @@ int decode(const std::vector<std::string>& args) {
     }
     // A missing picture is an answer here, not a question for the player.
     resource::setMissingFilePrompt(false);
-    const std::string name = platform::fromUtf8(names[0]);
+    const std::string name = vntool::resourceName(names[0]);
     graphics::MaskedPicture picture;
     bool opened = false;
     try {
@@ -87,6 +86,6 @@ int runImage(const vntool::CommonOptions&, const std::vector<std::string>& args)
 }
 
 const vntool::Registration registration{
-    "image", "pictures: decode NAME into a PNG as the engine sees it", runImage};
+    "image", "pictures: decode NAME into a PNG as the engine sees it", kUsage, runImage};
 
 } // namespace

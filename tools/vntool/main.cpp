@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileLookup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 struct Entry {
     std::string summary;
+    std::string usage;
     CommandFn fn;
 };
 
@@ -30,12 +32,21 @@ void usage(FILE* out) {
 
 } // namespace
 
-Registration::Registration(const char* family, const char* summary, CommandFn fn) {
-    registry()[family] = Entry{summary, std::move(fn)};
+Registration::Registration(const char* family, const char* summary, const char* usage, CommandFn fn) {
+    registry()[family] = Entry{summary, usage, std::move(fn)};
 }
 
 std::string displayName(std::string_view codePageText) {
     return platform::toUtf8(codePageText, platform::ansiCodePage(), platform::Unconvertible::Escape);
+}
+
+std::string resourceName(const std::string& utf8) {
+    std::string name = platform::fromUtf8(utf8);
+    const size_t separator = platform::lastSeparator(name);
+    const size_t start = separator == std::string::npos ? 0 : separator + 1;
+    if (name.find('.', start) == std::string::npos)
+        name += ".*";
+    return name;
 }
 
 std::string escapeText(std::string_view utf8) {
@@ -64,10 +75,20 @@ int main(int argc, char** argv) {
         if ((a == "--game" || a == "--codepage") && i + 1 < argc) {
             if (a == "--game")
                 options.gameDir = argv[++i];
-            else
+            else {
                 options.codePage = std::atoi(argv[++i]);
-        } else if (a == "--help" || a == "-h") {
+                options.codePageGiven = true;
+            }
+        } else if ((a == "--help" || a == "-h") && words.empty()) {
             usage(stdout);
+            return 0;
+        } else if (a == "--help" || a == "-h") {
+            // After a family's name: that family's usage.
+            auto family = registry().find(words.front());
+            if (family == registry().end())
+                usage(stdout);
+            else
+                std::fputs(family->second.usage.c_str(), stdout);
             return 0;
         } else {
             words.emplace_back(a);

@@ -33,10 +33,13 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
+constexpr const char* kUsage =
+    "usage: vntool pak list ARCHIVE\n"
+    "       vntool pak extract ARCHIVE DIR\n"
+    "       vntool pak create [--version 0|1|2] [--compress] OUT.pak [--root DIR] FILES...\n";
+
 int usagePak() {
-    std::fprintf(stderr, "usage: vntool pak list ARCHIVE\n"
-                         "       vntool pak extract ARCHIVE DIR\n"
-                         "       vntool pak create [--version 0|1|2] [--compress] OUT.pak [--root DIR] FILES...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -420,7 +423,7 @@ int runPak(const CommonOptions&, const std::vector<std::string>& args) {
     return usagePak();
 }
 
-const Registration registration{"pak", "package archives: list, extract, create", runPak};
+const Registration registration{"pak", "package archives: list, extract, create", kUsage, runPak};
 
 } // namespace
 

@@ -1,6 +1,9 @@
 // vntool res: resolve names and list candidates exactly as the engine does.
 //
 //   vntool res resolve NAME        how a read open of NAME resolves, with the MD5 of its bytes
+//                                  and the archive that served a member (its path on disk,
+//                                  relative to the game folder when it lies there; empty for
+//                                  a plain file)
 //   vntool res candidates PATTERN  the candidate list of a pattern, one path per line
 //
 // Options of both: --data-path TEXT (game.ini DataPath for the optical-media data folders),
@@ -108,10 +111,12 @@ private:
     uint64_t m_length = 0;
 };
 
+constexpr const char* kUsage = "usage: vntool res resolve NAME\n"
+                               "       vntool res candidates PATTERN\n"
+                               "options: --data-path TEXT  --mounts FILE  --data-folder DIR (repeatable)\n";
+
 int usageRes() {
-    std::fprintf(stderr, "usage: vntool res resolve NAME\n"
-                         "       vntool res candidates PATTERN\n"
-                         "options: --data-path TEXT  --mounts FILE  --data-folder DIR (repeatable)\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -156,9 +161,12 @@ int resResolve(const std::string& name) {
     std::vector<uint8_t> buffer(1 << 16);
     while (size_t n = stream.read(buffer.data(), buffer.size()))
         md5.update(buffer.data(), n);
-    std::printf("resolved\t%s\tarchive\t%d\tcompressed\t%d\tsize\t%u\tmd5\t%s\n",
+    std::string archive = stream.archivePath();
+    if (archive.starts_with("./"))
+        archive.erase(0, 2);
+    std::printf("resolved\t%s\tarchive\t%d\tcompressed\t%d\tsize\t%u\tmd5\t%s\tpak\t%s\n",
                 displayName(stream.resolvedName()).c_str(), stream.inArchive() ? 1 : 0, stream.compressed() ? 1 : 0,
-                size, md5.hexDigest().c_str());
+                size, md5.hexDigest().c_str(), archive.c_str());
     return 0;
 }
 
@@ -191,7 +199,8 @@ int runRes(const CommonOptions&, const std::vector<std::string>& args) {
     return usageRes();
 }
 
-const Registration registration{"res", "resources: resolve a name, list the candidates of a pattern", runRes};
+const Registration registration{"res", "resources: resolve a name, list the candidates of a pattern", kUsage,
+                                runRes};
 
 } // namespace
 

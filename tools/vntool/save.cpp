@@ -432,6 +432,6 @@ int runSave(const vntool::CommonOptions&, const std::vector<std::string>& args) 
     return 0;
 }
 
-const vntool::Registration registration{"save", "save files: dump, list", runSave};
+const vntool::Registration registration{"save", "save files: dump, list", kUsage, runSave};
 
 } // namespace

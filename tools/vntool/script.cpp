@@ -1,6 +1,7 @@
 // vntool script: the script language from the command line.
 //   script preprocess NAME      the preprocessed text, as the loader tokenizes it
-//   script tokens NAME          one line per entry: code (4 hex digits), tab, text
+//   script tokens NAME          one line per entry: code (4 hex digits), tab, the tag's name
+//                               from the tag table ("text" for message text), tab, text
 //   script eval [--var N=V]... [--global N=V]... EXPR
 //                               the result text, a tab, the result number
 //   script attr [--directive] [--default D] TAGTEXT NAME
@@ -13,6 +14,7 @@
 #include "script/Attributes.h"
 #include "script/Expression.h"
 #include "script/LoadedScript.h"
+#include "script/TagTable.h"
 #include "script/Variables.h"
 #include "resource/ResourceStream.h"
 
@@ -58,6 +60,17 @@ std::string escapedText(std::string_view bytes) {
     return out;
 }
 
+// The name a tag code has in the tag table; message text is "text".
+std::string_view tagName(uint32_t code) {
+    if (code == script::tag::Text)
+        return "text";
+    for (const script::TagInfo& row : script::tagTable()) {
+        if (row.code == code)
+            return row.name;
+    }
+    return "?";
+}
+
 // One line of output, every byte of it.
 void writeLine(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -75,12 +88,14 @@ std::string scriptFileName(const std::string& argument) {
     return name;
 }
 
+constexpr const char* kUsage =
+    "usage: vntool script preprocess NAME\n"
+    "       vntool script tokens NAME\n"
+    "       vntool script eval [--var NAME=VALUE]... [--global NAME=VALUE]... EXPR\n"
+    "       vntool script attr [--directive] [--default D] TAGTEXT NAME\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: vntool script preprocess NAME\n"
-                 "       vntool script tokens NAME\n"
-                 "       vntool script eval [--var NAME=VALUE]... [--global NAME=VALUE]... EXPR\n"
-                 "       vntool script attr [--directive] [--default D] TAGTEXT NAME\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -109,7 +124,7 @@ int tokensCommand(const std::vector<std::string>& args) {
     if (!loaded.load(name))
         return cannotOpen(name);
     for (const script::TagEntry& e : loaded.entries()) {
-        std::printf("%04x\t", e.code & 0xFFFF);
+        std::printf("%04x\t%s\t", e.code & 0xFFFF, std::string(tagName(e.code & 0xFFFF)).c_str());
         writeLine(escapedText(e.text));
     }
     return 0;
@@ -185,7 +200,7 @@ int runScript(const CommonOptions&, const std::vector<std::string>& args) {
     return usage();
 }
 
-const Registration registration{"script", "scripts: preprocess, tokens, eval, attr", runScript};
+const Registration registration{"script", "scripts: preprocess, tokens, eval, attr", kUsage, runScript};
 
 } // namespace
 

@@ -102,17 +102,20 @@ int decode(sound::MediaSource& source, const std::string& outPath) {
     return 0;
 }
 
+constexpr const char* kUsage = "usage: vntool sound info NAME\n"
+                               "       vntool sound decode NAME OUT.wav\n";
+
 int runSound(const vntool::CommonOptions&, const std::vector<std::string>& args) {
     const bool isInfo = args.size() == 2 && args[0] == "info";
     const bool isDecode = args.size() == 3 && args[0] == "decode";
     if (!isInfo && !isDecode) {
-        std::fprintf(stderr, "usage: vntool sound info NAME\n       vntool sound decode NAME OUT.wav\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     // A tool reports a missing file; it does not ask about it.
     resource::setMissingFilePrompt(false);
     sound::MediaSource source;
-    sound::MediaKind kind = source.open(platform::fromUtf8(args[1]));
+    sound::MediaKind kind = source.open(vntool::resourceName(args[1]));
     if (kind == sound::MediaKind::None) {
         if (isInfo)
             std::printf("kind\tnone\n");
@@ -122,6 +125,6 @@ int runSound(const vntool::CommonOptions&, const std::vector<std::string>& args)
     return isInfo ? info(source, kind) : decode(source, args[2]);
 }
 
-const vntool::Registration registration{"sound", "sound sources: info, decode", runSound};
+const vntool::Registration registration{"sound", "sound sources: info, decode", kUsage, runSound};
 
 } // namespace

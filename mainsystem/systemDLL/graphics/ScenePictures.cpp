@@ -121,14 +121,14 @@ ScanString inFolder(std::string_view character, std::string_view part) {
     return name;
 }
 
+} // namespace
+
 ScanString precomposedName(std::string_view character, std::string_view face) {
     ScanString name(character);
     name.append('_');
     name.append(face);
     return name;
 }
-
-} // namespace
 
 bool colourName(std::string_view name, uint32_t& colour) {
     if (name.empty() || name.front() != '#')
@@ -235,30 +235,37 @@ void buildFace(FaceSlot& slot, const PictureSource& source) {
     soften(slot.picture, slot.shade, source);
 }
 
-void recordStagedPicturesSeen(const StagedScene& scene, const PictureSource& source) {
-    if (!source.seen)
-        return;
-    auto record = [&](std::string_view name) {
+std::vector<ScanString> stagedPictureNames(const StagedScene& scene) {
+    std::vector<ScanString> names;
+    auto add = [&](std::string_view name) {
         uint32_t colour = 0;
         if (!name.empty() && !colourName(name, colour))
-            source.seen->recordLoadName(resource::compose(source.folder, name));
+            names.emplace_back(name);
     };
-    record(scene.background.name);
+    add(scene.background.name);
     for (const BustupSlot& s : scene.bustups) {
         if (!s.present || !modeShows(s.mode))
             continue;
         if (s.composed) {
-            record(inFolder(s.name, s.body));
+            add(inFolder(s.name, s.body));
             if (!s.face.empty())
-                record(inFolder(s.name, s.face));
+                add(inFolder(s.name, s.face));
         } else {
-            record(precomposedName(s.name, s.face));
+            add(precomposedName(s.name, s.face));
         }
         if (!s.front.empty())
-            record(inFolder(s.name, s.front));
+            add(inFolder(s.name, s.front));
     }
     for (int n = 0; n < PictureLayers - 1; ++n)
-        record(scene.layers[static_cast<size_t>(n)].name);
+        add(scene.layers[static_cast<size_t>(n)].name);
+    return names;
+}
+
+void recordStagedPicturesSeen(const StagedScene& scene, const PictureSource& source) {
+    if (!source.seen)
+        return;
+    for (const ScanString& name : stagedPictureNames(scene))
+        source.seen->recordLoadName(resource::compose(source.folder, name));
 }
 
 } // namespace graphics

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace graphics {
 
@@ -49,8 +50,15 @@ void buildBustup(BustupSlot& slot, const PictureSource& source);
 // zoomed), or screen height - h + y (pre-composed; - y when zoomed).
 LayerPosition bustupPlacement(const BustupSlot& slot, int32_t screenHeight);
 
+// "character_face": the name of a pre-composed character picture and of a face picture.
+ScanString precomposedName(std::string_view character, std::string_view face);
+
 // The face picture "name_face" of a slot; empty when nothing loaded.
 void buildFace(FaceSlot& slot, const PictureSource& source);
+
+// Every picture file the staged scene names (picture-folder names without the folder and
+// the ".*"), in the order a rebuild loads them; colours are left out.
+std::vector<ScanString> stagedPictureNames(const StagedScene& scene);
 
 // Every picture the staged scene names, as they would be loaded, recorded as seen without
 // loading anything (skipping without drawing).

@@ -157,6 +157,7 @@ void ResourceStream::close() {
     m_available = 0;
     m_seekPending = false;
     m_shortRead = false;
+    m_archivePath.clear();
 }
 
 void ResourceStream::openMemory(std::vector<uint8_t> bytes, std::string_view resolvedName) {
@@ -271,6 +272,7 @@ bool ResourceStream::findMember(const HostFolder& folder, std::string_view name)
             if (!match)
                 continue;
             match->name = matchName;
+            m_archivePath = archive;
             return openMember(file.release(), static_cast<uint64_t>(st.st_size), header, *match);
         }
         std::shared_ptr<const ArchiveIndex> index = cachedIndex(archive, file, st);
@@ -293,6 +295,7 @@ bool ResourceStream::findMember(const HostFolder& folder, std::string_view name)
                     continue;
             }
         }
+        m_archivePath = archive;
         return openMember(file.release(), static_cast<uint64_t>(st.st_size), index->header(), index->raw(i));
     }
     return false;

@@ -89,6 +89,9 @@ public:
     bool compressed() const { return m_compressed; }
     bool memoryMode() const { return m_memoryMode; }
     const ArchiveEntry& entry() const { return m_entry; }
+    // The host path of the archive that served the open member; empty for a plain file and
+    // for openMemory.
+    const std::string& archivePath() const { return m_archivePath; }
 
     // Looks for a member whose name begins with `name` in the archives (*.pak) of `folder`
     // and, on success, leaves the stream open on it. Archives are tried in the locale's name
@@ -129,6 +132,7 @@ private:
     bool m_shortRead = false;
     int64_t m_shortReadAt = 0;
     std::vector<uint8_t> m_buffer;
+    std::string m_archivePath;
 };
 
 // The missing-file prompt: on at process start, switched off once game.ini has been read.

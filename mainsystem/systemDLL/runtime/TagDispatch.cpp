@@ -9,11 +9,15 @@ const TagHandler* TagDispatch::find(uint16_t code) const {
     return it == m_handlers.end() ? nullptr : &it->second;
 }
 
-bool TagDispatch::dispatch(OCGame& game, uint16_t code, const ScanString& entryText) const {
+bool TagDispatch::handles(uint16_t code) const {
     const TagHandler* handler = find(code);
-    if (!handler || !*handler)
+    return handler && *handler;
+}
+
+bool TagDispatch::dispatch(OCGame& game, uint16_t code, const ScanString& entryText) const {
+    if (!handles(code))
         return false;
-    (*handler)(game, entryText);
+    (*find(code))(game, entryText);
     return true;
 }
 

@@ -21,6 +21,8 @@ public:
     void set(uint16_t code, TagHandler handler);
     // Null when the code has no handler.
     const TagHandler* find(uint16_t code) const;
+    // Whether an entry of the code does something: a handler is set for it.
+    bool handles(uint16_t code) const;
     // Calls the handler of the code; answers whether there was one.
     bool dispatch(OCGame& game, uint16_t code, const ScanString& entryText) const;
 

@@ -148,6 +148,9 @@ private slots:
     void twoFilesDropped();
     void fileDigest_data();
     void fileDigest();
+    void typedPath_data();
+    void typedPath();
+    void statusClearsWhenThePageChanges();
     void computingState();
     void unreadableFileReturnsToIdle();
     void closingWhileComputing();
@@ -174,7 +177,7 @@ void TForm1Test::pagesAndCaption() {
     QCOMPARE(pages->tabText(0), QString("计算文件"));
     QCOMPARE(pages->tabText(1), QString("计算文字"));
     QCOMPARE(pages->tabText(2), QString("About"));
-    QVERIFY(child<QLineEdit>(&form, "pathBox")->isReadOnly());
+    QVERIFY(!child<QLineEdit>(&form, "pathBox")->isReadOnly()); // a path may be typed
     QCOMPARE(child<QPushButton>(&form, "runButton")->toolTip(), QString("文件路径"));
     QCOMPARE(text(form, "secondsCounter"), QString("0"));
     QCOMPARE(text(form, "resultLength"), QString("长度"));
@@ -260,6 +263,59 @@ void TForm1Test::fileDigest() {
     QCOMPARE(text(form, "progressLabel"), content.isEmpty() ? QString() : QString("100%"));
     QVERIFY(!child<BusyPicture>(&form, "busyPicture")->isVisible());
     QVERIFY(child<QPushButton>(&form, "runButton")->isEnabled());
+}
+
+void TForm1Test::typedPath_data() {
+    QTest::addColumn<QString>("typed");    // %1 stands for the temporary folder
+    QTest::addColumn<QString>("selected"); // the same
+    QTest::newRow("as it is") << "%1/a b.bin" << "%1/a b.bin";
+    QTest::newRow("spaces around") << "  %1/a b.bin \t" << "%1/a b.bin";
+    QTest::newRow("pasted in quotes") << "\"%1/a b.bin\"" << "%1/a b.bin";
+    QTest::newRow("a file address") << "file://%1/a%20b.bin" << "%1/a b.bin";
+    QTest::newRow("the home folder") << "~/a b.bin" << "%1/a b.bin";
+}
+
+void TForm1Test::typedPath() {
+    QFETCH(QString, typed);
+    QFETCH(QString, selected);
+    QTemporaryDir dir;
+    writeFile(dir, "a b.bin", "abc");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    TForm1 form;
+    form.show();
+    auto* pathBox = child<QLineEdit>(&form, "pathBox");
+    QTest::keyClicks(pathBox, typed.arg(dir.path()));
+    qputenv("HOME", home);
+    QCOMPARE(form.selectedFile(), selected.arg(dir.path()));
+    QCOMPARE(pathBox->toolTip(), selected.arg(dir.path()));
+    // Enter in the box runs the digest of what was typed.
+    QSignalSpy done(&form, &TForm1::fileDigestDone);
+    QTest::keyClick(pathBox, Qt::Key_Return);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(text(form, "resultBox"), QString("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+void TForm1Test::statusClearsWhenThePageChanges() {
+    QTemporaryDir dir;
+    TForm1 form;
+    form.show();
+    auto* pages = child<QTabWidget>(&form, "pages");
+    form.selectFile(writeFile(dir, "file.bin", "abc"));
+    QSignalSpy done(&form, &TForm1::fileDigestDone);
+    clickRun(form);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(form.statusText(), QString("XXXXXX两个值不等XXXXXX"));
+    pages->setCurrentIndex(1);
+    QCOMPARE(form.statusText(), QString());
+
+    // The text page's own status goes the same way.
+    codePageAction(form, 936)->trigger();
+    child<QPlainTextEdit>(&form, "textBox")->insertPlainText(QString::fromUtf8("a\xF0\x9F\x98\x80"));
+    QTest::mouseClick(child<QPushButton>(&form, "textRunButton"), Qt::LeftButton);
+    QVERIFY2(form.statusText().startsWith(QString("有 1 个字符")), qPrintable(form.statusText()));
+    pages->setCurrentIndex(0);
+    QCOMPARE(form.statusText(), QString());
 }
 
 void TForm1Test::computingState() {

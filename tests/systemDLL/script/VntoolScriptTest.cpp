@@ -47,7 +47,7 @@ TEST(VntoolScript, CommandsPrintWhatTheLoaderAndTheRulesSee) {
     const Case cases[] = {
         {"preprocess main.txt", 1, ""}, // not in the game folder itself
         {"preprocess 'script\\main'", 0, "ソ\\\\x\\t<K>\\r\\r<WIPE>\\r<BOGUS>\\r\n"},
-        {"tokens 'script\\main.txt'", 0, "ffff\tソ\\\\x\\t\n1000\t<K>\nffff\t\\r\\r\n0005\t<WIPE>\n"},
+        {"tokens 'script\\main.txt'", 0, "ffff\ttext\tソ\\\\x\\t\n1000\tK\t<K>\nffff\ttext\t\\r\\r\n0005\tWIPE\t<WIPE>\n"},
         {"eval --var x=5 'x*-1'", 0, "-5\t-5\n"},
         {"eval --var w=no --global w=yes '+w=$YES'", 0, "1\t1\n"}, // the global shadows
         {"eval '$1+$2*3'", 0, "9\t9\n"},
