@@ -4,6 +4,7 @@
 #include "platform/WindowThread.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/KeyMap.h"
+#include "platform/qt/WaylandSeat.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -386,6 +387,8 @@ void QtGameWindow::repaint() {
 }
 
 void QtGameWindow::closeInputMethod() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !waylandHasSeat())
+        return;
     if (QInputMethod* im = QGuiApplication::inputMethod()) {
         im->reset();
         im->hide();

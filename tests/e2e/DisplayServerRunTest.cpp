@@ -1,0 +1,264 @@
+// vnplay on real display servers: a Wayland compositor (weston's headless backend) and an X
+// server (Xvfb), each started by the test and stopped after it. The game is grabbed from
+// the display server itself, so what is checked is what reached the screen, not the back
+// buffer.
+#include "E2eSupport.h"
+#include "platform/ChildProcess.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+using e2e::Scratch;
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sets environment variables (an empty value removes one) for the programs this test
+// starts, and puts the old values back.
+class EnvironmentOverride {
+public:
+    explicit EnvironmentOverride(const std::vector<std::pair<std::string, std::string>>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~EnvironmentOverride() {
+        for (const auto& [name, old] : m_saved) {
+            if (old)
+                setenv(name.c_str(), old->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// vnplay started in the background; killed if the test ends before it does.
+class Vnplay {
+public:
+    Vnplay(const std::vector<std::string>& args, const std::string& errorFile)
+        : m_pid(e2e::spawnVnplay(args, errorFile)) {}
+    ~Vnplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool started() const { return m_pid > 0; }
+    void signal(int number) const { kill(m_pid, number); }
+    // The exit status; -N when the process died of signal N. -1000 when it did not end
+    // within the limit (it is killed then).
+    int wait(std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1000;
+            std::this_thread::sleep_for(10ms);
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+bool traceHas(const std::string& trace, const std::string& prefix) {
+    for (const std::string& line : e2e::lines(e2e::readFile(trace)))
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// Until the trace holds a line starting with `prefix` (progress is waited for; the limit
+// only keeps a broken run from hanging the test).
+bool waitForTraceLine(const std::string& trace, const std::string& prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (traceHas(trace, prefix))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// Grabs until `painted` holds for the grab or the limit passes; the last grab.
+template <typename Grab, typename Painted>
+QImage grabUntil(Grab grab, Painted painted) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    QImage shot;
+    do {
+        shot = grab();
+        if (!shot.isNull() && painted(shot))
+            return shot;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return shot;
+}
+
+constexpr QRgb GameColour = qRgb(0x33, 0x66, 0xCC);
+
+// A one-page game in the game's colour that waits for a click.
+void writeColourGame(const Scratch& s, const std::string& name) {
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\t" + name + "\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/script/start.txt",
+                    "<BACKGROUND src=\"#3366CC\">\n<WIPE effect=\"\" time=\"1\">\n看着。<K>\n");
+}
+
+// The 800 x 600 game full screen on a 1280 x 800 output: scaled to 1067 x 800 with black
+// bars of 106 px left and right.
+void expectLetterboxedGame(const QImage& shot) {
+    ASSERT_EQ(shot.size(), QSize(1280, 800));
+    EXPECT_EQ(shot.pixel(640, 400), GameColour);
+    EXPECT_EQ(shot.pixel(130, 20), GameColour);
+    EXPECT_EQ(shot.pixel(1150, 20), GameColour);
+    EXPECT_EQ(shot.pixel(40, 400), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(1240, 400), qRgb(0, 0, 0));
+}
+
+bool showsLetterboxedGame(const QImage& shot) {
+    return shot.size() == QSize(1280, 800) && shot.pixel(640, 400) == GameColour &&
+           shot.pixel(40, 400) == qRgb(0, 0, 0);
+}
+
+// weston with its headless backend, drawing with pixman so that its screenshooter has
+// something to read, in a runtime folder of its own.
+class Weston {
+public:
+    explicit Weston(const Scratch& s) : m_runtime(s.path() / "runtime"), m_log(s.file("weston.log")) {
+        fs::create_directories(m_runtime);
+        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
+        m_socket = "vn-wayland-" + std::to_string(::getpid());
+        if (!testsupport::onPath("weston")) {
+            m_failure = "weston is not installed (package weston)";
+            return;
+        }
+        const std::vector<std::string> env = environmentWith({"XDG_RUNTIME_DIR=" + m_runtime.string()});
+        if (!m_server.start({"weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                             "--width=1280", "--height=800", "--idle-time=0",
+                             "--socket=" + m_socket, "--log=" + m_log},
+                            env)) {
+            m_failure = "weston could not be started";
+            return;
+        }
+        // Its socket appears once it listens; a weston that gives up exits instead.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!fs::exists(m_runtime / m_socket)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_failure = "weston did not open its socket within 20 s: " + e2e::readFile(m_log);
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        m_running = true;
+    }
+
+    bool running() const { return m_running; }
+    const std::string& failure() const { return m_failure; }
+    std::string runtime() const { return m_runtime.string(); }
+    const std::string& socket() const { return m_socket; }
+
+    // The output as the compositor composed it, through weston-screenshooter (which writes
+    // wayland-screenshot-*.png into its working folder).
+    QImage screenshot(const fs::path& folder) const {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        testsupport::ChildProcess shooter;
+        const std::string command = "cd '" + folder.string() + "' && exec weston-screenshooter";
+        if (!shooter.start({"sh", "-c", command},
+                           environmentWith({"XDG_RUNTIME_DIR=" + m_runtime.string(),
+                                            "WAYLAND_DISPLAY=" + m_socket})) ||
+            shooter.wait() != 0)
+            return {};
+        for (const auto& entry : fs::directory_iterator(folder))
+            return QImage(QString::fromStdString(entry.path().string()));
+        return {};
+    }
+
+private:
+    static std::vector<std::string> environmentWith(const std::vector<std::string>& set) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+                env.push_back(entry);
+        }
+        env.insert(env.end(), set.begin(), set.end());
+        return env;
+    }
+
+    fs::path m_runtime;
+    std::string m_log;
+    std::string m_socket;
+    testsupport::ChildProcess m_server;
+    bool m_running = false;
+    std::string m_failure;
+};
+
+} // namespace
+
+// Full screen under Wayland: the popup menu, the settings dialog and the close question
+// work, the output shows the game scaled with black bars, and the game ends cleanly both
+// when the player closes it and when it is told to stop (leaving full screen on the way
+// out used to crash on a compositor without an input seat).
+TEST(DisplayServerRun, WaylandFullScreenPaintsTheOutputAndQuitsCleanly) {
+    Scratch s;
+    Weston weston(s);
+    if (!weston.running())
+        GTEST_SKIP() << weston.failure();
+    writeColourGame(s, "wayland");
+    EnvironmentOverride env({{"QT_QPA_PLATFORM", "wayland"},
+                             {"WAYLAND_DISPLAY", weston.socket()},
+                             {"XDG_RUNTIME_DIR", weston.runtime()},
+                             {"DISPLAY", ""}});
+
+    // Closed by the player, after a popup menu and a dialog.
+    s.write("acts.txt", "rclick 400 300\nmenu 40019\nkey Ctrl+T\ncontrol 2\nquit\n");
+    {
+        Vnplay vnplay({"--fullscreen", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace"),
+                       s.file("game")},
+                      s.file("err"));
+        ASSERT_TRUE(vnplay.started());
+        EXPECT_EQ(vnplay.wait(), 0) << e2e::readFile(s.file("err"));
+        const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+        for (const char* expected : {"wait\tmenu", "dialog\t106\t", "dialog-end\t106\t2",
+                                     "box\t是否要退出游戏返回操作系统？\tyes"})
+            EXPECT_TRUE(traceHas(s.file("trace"), expected)) << expected << "\n" << e2e::join(trace);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "end\tquit");
+    }
+
+    // Waiting for the player: grabbed from the compositor, then stopped by a signal.
+    s.write("acts2.txt", "screenshot back.png\nsleep 60000\n");
+    Vnplay vnplay({"--fullscreen", "--autoplay", s.file("acts2.txt"), "--trace", s.file("trace2"),
+                   s.file("game")},
+                  s.file("err2"));
+    ASSERT_TRUE(vnplay.started());
+    ASSERT_TRUE(waitForTraceLine(s.file("trace2"), "input\tscreenshot")) << e2e::readFile(s.file("err2"));
+    const QImage shot = grabUntil([&] { return weston.screenshot(s.path() / "shots"); }, showsLetterboxedGame);
+    expectLetterboxedGame(shot);
+    vnplay.signal(SIGTERM);
+    EXPECT_EQ(vnplay.wait(), 128 + SIGTERM) << e2e::readFile(s.file("err2"));
+    EXPECT_EQ(e2e::lines(e2e::readFile(s.file("trace2"))).back(), "end\tsignal");
+    // The back buffer holds the logical screen, unscaled.
+    const QImage back(QString::fromStdString(s.file("back.png")));
+    ASSERT_EQ(back.size(), QSize(800, 600));
+    EXPECT_EQ(back.pixel(400, 300), GameColour);
+}
