@@ -123,10 +123,10 @@ void writeColourGame(const Scratch& s, const std::string& name) {
 }
 
 // The 800 x 600 game full screen on a 1280 x 800 output: scaled to 1067 x 800 with black
-// bars of 106 px left and right.
+// bars of 106 px left and right. (An X server draws its pointer in the middle.)
 void expectLetterboxedGame(const QImage& shot) {
     ASSERT_EQ(shot.size(), QSize(1280, 800));
-    EXPECT_EQ(shot.pixel(640, 400), GameColour);
+    EXPECT_EQ(shot.pixel(640, 600), GameColour);
     EXPECT_EQ(shot.pixel(130, 20), GameColour);
     EXPECT_EQ(shot.pixel(1150, 20), GameColour);
     EXPECT_EQ(shot.pixel(40, 400), qRgb(0, 0, 0));
@@ -134,7 +134,7 @@ void expectLetterboxedGame(const QImage& shot) {
 }
 
 bool showsLetterboxedGame(const QImage& shot) {
-    return shot.size() == QSize(1280, 800) && shot.pixel(640, 400) == GameColour &&
+    return shot.size() == QSize(1280, 800) && shot.pixel(640, 600) == GameColour &&
            shot.pixel(40, 400) == qRgb(0, 0, 0);
 }
 
@@ -261,4 +261,126 @@ TEST(DisplayServerRun, WaylandFullScreenPaintsTheOutputAndQuitsCleanly) {
     const QImage back(QString::fromStdString(s.file("back.png")));
     ASSERT_EQ(back.size(), QSize(800, 600));
     EXPECT_EQ(back.pixel(400, 300), GameColour);
+}
+
+namespace {
+
+// Xvfb with its screen kept as an XWD file in a folder (-fbdir), so that what the server
+// shows can be read at any time, and openbox managing its windows (frames, full screen).
+class XServer {
+public:
+    explicit XServer(const Scratch& s) : m_fbdir(s.path() / "fb") {
+        fs::create_directories(m_fbdir);
+        if (!m_server.start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-fbdir", m_fbdir.string(),
+                             "-screen", "0", "1280x800x24"}))
+            return;
+        const std::optional<std::string> display = m_server.readLine(20s);
+        if (!display || display->empty())
+            return;
+        m_display = ":" + *display;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("DISPLAY=", 0) != 0)
+                env.emplace_back(*e);
+        env.push_back("DISPLAY=" + m_display);
+        m_managed = m_windowManager.start({"openbox", "--sm-disable"}, env);
+        // openbox takes over windows mapped before it runs too; waiting a little only makes
+        // it likelier that it frames the game's window from the start.
+        std::this_thread::sleep_for(500ms);
+    }
+
+    const std::string& display() const { return m_display; }
+    bool managed() const { return m_managed; }
+
+    // The screen as the server holds it: an XWD file, header in big-endian order, then
+    // the colour map, then the pixels.
+    QImage grab() const {
+        const std::string data = e2e::readFile((m_fbdir / "Xvfb_screen0").string());
+        auto field = [&](size_t i) -> uint32_t {
+            if (data.size() < (i + 1) * 4)
+                return 0;
+            const auto* b = reinterpret_cast<const unsigned char*>(data.data() + i * 4);
+            return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+        };
+        const uint32_t headerSize = field(0), version = field(1), width = field(4), height = field(5),
+                       byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12),
+                       colours = field(19);
+        if (version != 7 || bitsPerPixel != 32 || width == 0 || height == 0)
+            return {};
+        const size_t pixels = size_t{headerSize} + size_t{colours} * 12;
+        if (data.size() < pixels + size_t{bytesPerLine} * height)
+            return {};
+        QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+        for (uint32_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const unsigned char*>(data.data() + pixels + size_t{bytesPerLine} * y);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+            for (uint32_t x = 0; x < width; ++x) {
+                const unsigned char* p = row + x * 4;
+                const uint32_t v = byteOrder == 0 ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16)
+                                                  : (uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16);
+                out[x] = 0xFF000000u | v;
+            }
+        }
+        return image;
+    }
+
+private:
+    fs::path m_fbdir;
+    testsupport::ChildProcess m_server;
+    testsupport::ChildProcess m_windowManager;
+    std::string m_display;
+    bool m_managed = false;
+};
+
+// Where the game's colour shows on the screen: the bounding box of its pixels.
+QRect gameArea(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            if (row[x] == GameColour)
+                box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+} // namespace
+
+// Under X11 with a window manager: full screen covers the screen with the game scaled and
+// black bars, and leaving it puts the window back exactly where it was (it used to come
+// back a title bar higher, since the frame is not drawn yet when the window returns).
+TEST(DisplayServerRun, X11FullScreenPaintsTheScreenAndTheWindowReturnsInPlace) {
+    Scratch s;
+    XServer x(s);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (package xvfb)";
+    ASSERT_TRUE(x.managed()) << "openbox did not start (package openbox)";
+    writeColourGame(s, "x11");
+    EnvironmentOverride env({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}});
+    s.write("acts.txt", "screenshot a.png\nsleep 3000\nkey Ctrl+F\nscreenshot b.png\nsleep 3000\n"
+                        "key Ctrl+F\nscreenshot c.png\nsleep 3000\nquit\n");
+    Vnplay vnplay({"--autoplay", s.file("acts.txt"), "--trace", s.file("trace"), s.file("game")}, s.file("err"));
+    ASSERT_TRUE(vnplay.started());
+
+    ASSERT_TRUE(waitForTraceLine(s.file("trace"), "input\tscreenshot a.png")) << e2e::readFile(s.file("err"));
+    const QImage windowed = grabUntil([&] { return x.grab(); },
+                                      [](const QImage& shot) { return gameArea(shot).size() == QSize(800, 600); });
+    const QRect before = gameArea(windowed);
+    ASSERT_EQ(before.size(), QSize(800, 600));
+
+    ASSERT_TRUE(waitForTraceLine(s.file("trace"), "input\tscreenshot b.png"));
+    expectLetterboxedGame(grabUntil([&] { return x.grab(); }, showsLetterboxedGame));
+
+    ASSERT_TRUE(waitForTraceLine(s.file("trace"), "input\tscreenshot c.png"));
+    QRect returned; // where the window was last seen
+    grabUntil([&] { return x.grab(); },
+              [&](const QImage& shot) {
+                  const QRect area = gameArea(shot);
+                  if (area.size() == QSize(800, 600))
+                      returned = area;
+                  return area == before;
+              });
+    EXPECT_EQ(returned, before);
+
+    EXPECT_EQ(vnplay.wait(), 0) << e2e::readFile(s.file("err"));
+    EXPECT_EQ(e2e::lines(e2e::readFile(s.file("trace"))).back(), "end\tquit");
 }
