@@ -15,6 +15,11 @@
 #include <optional>
 #include <thread>
 
+// Rectangles in failure messages as x,y widthxheight.
+static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
 using e2e::Scratch;
 namespace fs = std::filesystem;
 
