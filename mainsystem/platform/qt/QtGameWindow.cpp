@@ -212,7 +212,7 @@ void GameWidget::setFullScreenMode(bool on) {
         // The client area exactly where it was: the frame is not drawn yet, so its own
         // position would put the window a title bar too high.
         if (!m_windowedGeometry.isEmpty())
-            setGeometry(QRect(m_windowedGeometry.topLeft(), QSize(m_width, m_height)));
+            setGeometry(m_windowedGeometry);
     }
     update();
 }
