@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,6 +86,24 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// Under AddressSanitizer the leak check needs whole allocation stacks and the project's
+// suppressions to tell the display libraries' own kept allocations from ours.
+std::vector<std::pair<std::string, std::string>> leakCheckSettings() {
+    auto appended = [](const char* name, const std::string& option) {
+        const char* old = std::getenv(name);
+        const std::string value = old && *old ? std::string(old) + ":" : std::string();
+        return std::pair<std::string, std::string>(name, value + option);
+    };
+    return {appended("ASAN_OPTIONS", "fast_unwind_on_malloc=0"),
+            appended("LSAN_OPTIONS", "suppressions=" VN_SOURCE_DIR "/cmake/lsan.supp")};
+}
+
+std::vector<std::pair<std::string, std::string>> with(std::vector<std::pair<std::string, std::string>> a,
+                                                      const std::vector<std::pair<std::string, std::string>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 bool traceHas(const std::string& trace, const std::string& prefix) {
     for (const std::string& line : e2e::lines(e2e::readFile(trace)))
@@ -229,10 +249,11 @@ TEST(DisplayServerRun, WaylandFullScreenPaintsTheOutputAndQuitsCleanly) {
     if (!weston.running())
         GTEST_SKIP() << weston.failure();
     writeColourGame(s, "wayland");
-    EnvironmentOverride env({{"QT_QPA_PLATFORM", "wayland"},
-                             {"WAYLAND_DISPLAY", weston.socket()},
-                             {"XDG_RUNTIME_DIR", weston.runtime()},
-                             {"DISPLAY", ""}});
+    EnvironmentOverride env(with({{"QT_QPA_PLATFORM", "wayland"},
+                                  {"WAYLAND_DISPLAY", weston.socket()},
+                                  {"XDG_RUNTIME_DIR", weston.runtime()},
+                                  {"DISPLAY", ""}},
+                                 leakCheckSettings()));
 
     // Closed by the player, after a popup menu and a dialog.
     s.write("acts.txt", "rclick 400 300\nmenu 40019\nkey Ctrl+T\ncontrol 2\nquit\n");
@@ -288,10 +309,7 @@ public:
             if (std::string(*e).rfind("DISPLAY=", 0) != 0)
                 env.emplace_back(*e);
         env.push_back("DISPLAY=" + m_display);
-        m_managed = m_windowManager.start({"openbox", "--sm-disable"}, env);
-        // openbox takes over windows mapped before it runs too; waiting a little only makes
-        // it likelier that it frames the game's window from the start.
-        std::this_thread::sleep_for(500ms);
+        m_managed = m_windowManager.start({"openbox", "--sm-disable"}, env) && waitForWindowManager();
     }
 
     const std::string& display() const { return m_display; }
@@ -330,6 +348,33 @@ public:
     }
 
 private:
+    // Until a window manager has announced itself on the root window
+    // (_NET_SUPPORTING_WM_CHECK), so that it frames the game's window from the start.
+    bool waitForWindowManager() const {
+        xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
+        if (!c || xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        bool announced = false;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (atom && !announced && std::chrono::steady_clock::now() < deadline) {
+            xcb_get_property_reply_t* p = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            announced = p && xcb_get_property_value_length(p) > 0;
+            free(p);
+            if (!announced)
+                std::this_thread::sleep_for(10ms);
+        }
+        free(atom);
+        xcb_disconnect(c);
+        return announced;
+    }
+
     fs::path m_fbdir;
     testsupport::ChildProcess m_server;
     testsupport::ChildProcess m_windowManager;
@@ -360,7 +405,8 @@ TEST(DisplayServerRun, X11FullScreenPaintsTheScreenAndTheWindowReturnsInPlace) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (package xvfb)";
     ASSERT_TRUE(x.managed()) << "openbox did not start (package openbox)";
     writeColourGame(s, "x11");
-    EnvironmentOverride env({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}});
+    EnvironmentOverride env(
+        with({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}}, leakCheckSettings()));
     s.write("acts.txt", "screenshot a.png\nsleep 3000\nkey Ctrl+F\nscreenshot b.png\nsleep 3000\n"
                         "key Ctrl+F\nscreenshot c.png\nsleep 3000\nquit\n");
     Vnplay vnplay({"--autoplay", s.file("acts.txt"), "--trace", s.file("trace"), s.file("game")}, s.file("err"));
