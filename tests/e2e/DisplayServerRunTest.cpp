@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -70,12 +71,15 @@ public:
     bool started() const { return m_pid > 0; }
     void signal(int number) const { kill(m_pid, number); }
     // The exit status; -N when the process died of signal N. -1000 when it did not end
-    // within the limit (it is killed then).
+    // within the limit or could not be waited for (it is killed when the object goes).
     int wait(std::chrono::seconds limit = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline)
+        for (;;) {
+            const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+            if (ended == m_pid)
+                break;
+            if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() > deadline)
                 return -1000;
             std::this_thread::sleep_for(10ms);
         }
