@@ -5,6 +5,7 @@
 #include "platform/WindowThread.h"
 #include "platform/qt/CommandEvent.h"
 #include "platform/qt/KeyMap.h"
+#include "platform/qt/WaylandSeat.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace platform {
 
@@ -98,24 +100,121 @@ Point GameWidget::toLogicalPoint(const QPoint& p) const {
     return toLogical(Point{p.x(), p.y()}, imageBox(), m_width, m_height);
 }
 
-void GameWidget::setFullScreenMode(bool on) {
-    m_fullScreen = on;
-    if (on) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        // Cover the screen also where no window manager carries out the full-screen state.
+// Full screen and the monitors ------------------------------------------------------------
+
+QPoint GameWidget::frameOffset() const {
+    return QPoint(m_frameMargins.left(), m_frameMargins.top());
+}
+
+void GameWidget::noteFrame() const {
+    // A hidden window keeps the frame it had when it was last shown.
+    if (m_fullScreen || (windowState() & Qt::WindowFullScreen))
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // No frame at all is what a window shows while its manager has not decorated it yet
+    // (just after full screen); a window manager that draws none leaves the zero margins.
+    if (!margins.isNull())
+        m_frameMargins = margins;
+}
+
+QPoint GameWidget::framePosition() const {
+    if (m_fullScreen)
+        return m_windowedGeometry.topLeft() - frameOffset();
+    // geometry() is what was asked for or reported last; the frame around it may not be
+    // known yet.
+    noteFrame();
+    return geometry().topLeft() - frameOffset();
+}
+
+void GameWidget::moveFrameTo(const QPoint& topLeft) {
+    if (m_fullScreen) {
+        m_windowedGeometry.moveTopLeft(topLeft + frameOffset());
+        return;
+    }
+    noteFrame();
+    if (!isVisible() && m_frameMargins.isNull()) {
+        // Not shown yet: Qt places the frame once the window manager has drawn it.
+        move(topLeft);
+        return;
+    }
+    setGeometry(QRect(topLeft + frameOffset(), size()));
+}
+
+QScreen* GameWidget::screenUnderWindow() const {
+    const QRect area = m_fullScreen ? m_windowedGeometry : geometry();
+    if (QScreen* s = QGuiApplication::screenAt(area.center()))
+        return s;
+    if (QScreen* s = screen())
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+void GameWidget::coverScreen() {
+    QScreen* target = screenUnderWindow();
+    if (!target)
+        return;
+    if (QWindow* w = windowHandle())
+        w->setScreen(target);
+    // Cover the screen also where no window manager carries out the full-screen state.
+    setGeometry(target->geometry());
+}
+
+// After a monitor went away or changed: a full-screen window covers the monitor it now
+// belongs to, and the window it goes back to is moved onto a remaining one.
+void GameWidget::screensChanged() {
+    const QRect area = m_fullScreen ? m_windowedGeometry : geometry();
+    if (!QGuiApplication::screenAt(area.center())) {
+        QScreen* s = m_fullScreen ? screen() : QGuiApplication::primaryScreen();
+        if (!s)
+            return;
+        const QRect work = s->availableGeometry();
+        QRect moved = area;
+        moved.moveCenter(work.center());
+        if (moved.top() - m_frameMargins.top() < work.top())
+            moved.moveTop(work.top() + m_frameMargins.top());
+        if (moved.left() - m_frameMargins.left() < work.left())
+            moved.moveLeft(work.left() + m_frameMargins.left());
+        if (m_fullScreen)
+            m_windowedGeometry = moved;
+        else
+            setGeometry(moved);
+    }
+    if (m_fullScreen && isVisible()) {
         if (QScreen* s = screen())
             setGeometry(s->geometry());
+    }
+}
+
+void GameWidget::setFullScreenMode(bool on) {
+    if (on == m_fullScreen) {
+        update();
+        return;
+    }
+    if (on) {
+        noteFrame();
+        m_windowedGeometry = geometry();
+        m_fullScreen = true;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        coverScreen();
         if (isVisible())
             showFullScreen();
         else
             setWindowState(windowState() | Qt::WindowFullScreen);
     } else {
+        m_fullScreen = false;
         if (isVisible())
             showNormal();
         else
             setWindowState(windowState() & ~Qt::WindowFullScreen);
         setFixedSize(m_width, m_height);
+        // The client area exactly where it was: the frame is not drawn yet, so its own
+        // position would put the window a title bar too high.
+        if (!m_windowedGeometry.isEmpty())
+            setGeometry(m_windowedGeometry);
     }
     update();
 }
@@ -291,6 +390,28 @@ QtGameWindow::QtGameWindow(WindowListener& listener, int32_t width, int32_t heig
                      [&listener](Qt::ApplicationState state) {
                          listener.onActivateApp(state == Qt::ApplicationActive);
                      });
+    watchScreens();
+}
+
+void QtGameWindow::watchScreens() {
+    // Qt gives a window whose monitor went away another screen first; look afterwards.
+    auto later = [widget = m_widget] {
+        QMetaObject::invokeMethod(
+            widget, [widget] {
+                if (widget)
+                    widget->screensChanged();
+            },
+            Qt::QueuedConnection);
+    };
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, m_widget, later);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, m_widget, later);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, m_widget, later);
+    auto watchGeometry = [this, later](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, m_widget, later);
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watchGeometry(s);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, m_widget, watchGeometry);
 }
 
 QtGameWindow::~QtGameWindow() { delete m_widget.data(); }
@@ -329,13 +450,13 @@ void QtGameWindow::activate() {
 
 void QtGameWindow::setPosition(Point topLeft) {
     if (m_widget)
-        m_widget->move(topLeft.x, topLeft.y);
+        m_widget->moveFrameTo(QPoint(topLeft.x, topLeft.y));
 }
 
 Point QtGameWindow::position() const {
     if (!m_widget)
         return Point{};
-    const QPoint p = m_widget->pos();
+    const QPoint p = m_widget->framePosition();
     return Point{p.x(), p.y()};
 }
 
@@ -388,6 +509,8 @@ void QtGameWindow::repaint() {
 }
 
 void QtGameWindow::closeInputMethod() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !waylandHasSeat())
+        return;
     if (QInputMethod* im = QGuiApplication::inputMethod()) {
         im->reset();
         im->hide();

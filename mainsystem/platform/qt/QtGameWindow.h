@@ -10,6 +10,7 @@
 #include <mutex>
 
 class QMenu;
+class QScreen;
 
 namespace platform {
 
@@ -24,6 +25,12 @@ public:
 
     void setFullScreenMode(bool on);
     bool fullScreenMode() const { return m_fullScreen; }
+    // The window frame's top left on the desktop, and placing it there. In full screen both
+    // stand for the window it goes back to.
+    QPoint framePosition() const;
+    void moveFrameTo(const QPoint& topLeft);
+    // A monitor was added, removed or changed.
+    void screensChanged();
     void setAccelerators(std::vector<Accelerator> table) { m_accelerators = std::move(table); }
     void trackMenu(const std::vector<MenuItem>& items, Point clientPoint);
     bool menuOpen() const { return m_openMenu != nullptr; }
@@ -50,12 +57,22 @@ protected:
 
 private:
     Rect imageBox() const;
+    // Full screen and the monitors.
+    QScreen* screenUnderWindow() const;
+    void coverScreen();
+    void noteFrame() const;
+    QPoint frameOffset() const;
 
     WindowListener& m_listener;
     const int32_t m_width;
     const int32_t m_height;
     const DoubleClicks m_clicks;
     bool m_fullScreen = false;
+    // The client area the window had before full screen, restored when leaving it.
+    QRect m_windowedGeometry;
+    // The window manager's frame as last seen on the window; while full screen and just
+    // after it the window has none, so positions are reckoned with this one.
+    mutable QMargins m_frameMargins;
     std::vector<Accelerator> m_accelerators;
     // Keys whose press was a system key: their release is withheld too.
     std::bitset<256> m_systemKeysDown;
@@ -97,6 +114,8 @@ public:
     void presentRect(const Surface& source, const Rect& rect) override;
 
 private:
+    void watchScreens();
+
     QPointer<GameWidget> m_widget;
     // What presenting threads use: set once, the widget outlives every present.
     GameWidget* const m_presentTo;
