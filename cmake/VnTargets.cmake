@@ -42,9 +42,14 @@ function(vn_gtest name)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${labels}"
-                                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${VN_LSAN_SUPPRESSIONS}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+    # The discovered tests' environment is set by a script of its own, run after the
+    # discovery's: gtest_discover_tests flattens a list value, which kept only its first item.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${VN_LSAN_SUPPRESSIONS}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
 endfunction()
 
 # vn_bench(NAME SOURCES... [LIBS ...]): one Google Benchmark program (built, never run by ctest).
