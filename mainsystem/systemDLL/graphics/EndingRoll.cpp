@@ -13,6 +13,7 @@
 #include "resource/image/PictureLoader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace graphics {
@@ -131,8 +132,12 @@ void CreditsRoll::removeSides() {
 namespace {
 
 // Waits up to ms for quit, load or a click; quit and load unwind, a click answers true.
-bool waitForClick(OCGame& game, const PacingClock& clock, uint32_t ms) {
+// Given a kind, the wait is one for the player (the automation acts in it).
+bool waitForClick(OCGame& game, const PacingClock& clock, uint32_t ms, std::string_view kind = {}) {
     platform::Event* events[] = {game.quitEvent.event(), game.loadEvent.event(), game.advanceEvent.event()};
+    std::optional<PlayerWaitScope> scope;
+    if (!kind.empty())
+        scope.emplace(game.playerWaits, kind, std::span<platform::Event* const>(events));
     const int woke = clock.wait(std::span<platform::Event* const>(events), ms);
     if (woke == 0)
         throw exitException();
@@ -156,7 +161,7 @@ void showHeld(OCGame& game, const ScanString& name, const PacingClock& clock) {
     stageBackground(graphicsState(game).scene.staged, request);
     transition(game, "fade", "", "");
     game.clearInput();
-    (void)waitForClick(game, clock, EndPictureHoldMs);
+    (void)waitForClick(game, clock, EndPictureHoldMs, "ending-hold");
     game.clearInput();
 }
 
@@ -209,10 +214,15 @@ void endingRoll(OCGame& game, const runtime::EndingRequest& request, const Endin
     uint32_t elapsed = 0;
     uint32_t deadline = start;
     bool late = false;
+    // The steps' waits are one wait for the player: a click may come at any of them.
+    platform::Event* events[] = {game.quitEvent.event(), game.loadEvent.event(), game.advanceEvent.event()};
+    std::optional<PlayerWaitScope> rolling(std::in_place, game.playerWaits, "ending",
+                                           std::span<platform::Event* const>(events));
     for (;;) {
         if (roll.through()) {
+            rolling.reset();
             elapsed = clock.now() - start;
-            if (!roll.finished() && waitForClick(game, clock, EndingHoldMs))
+            if (!roll.finished() && waitForClick(game, clock, EndingHoldMs, "ending-hold"))
                 game.clearInput();
             break;
         }
@@ -238,6 +248,7 @@ void endingRoll(OCGame& game, const runtime::EndingRequest& request, const Endin
             game.clearInput();
         }
         if (roll.finished()) {
+            rolling.reset();
             elapsed = clock.now() - start;
             break;
         }

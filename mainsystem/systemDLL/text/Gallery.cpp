@@ -209,8 +209,14 @@ bool buildCompletionStrip(int32_t percent, graphics::MaskedPicture& strip) {
         if (!pictures[i])
             continue;
         const graphics::MaskedPicture& d = *pictures[i];
-        graphics::drawOver(d, strip, static_cast<int32_t>(i) * width, 0, 0, 0, std::min(d.width(), width),
-                           d.height(), graphics::ColourKey::none(), 100);
+        const int32_t x = static_cast<int32_t>(i) * width;
+        const int32_t w = std::min(d.width(), width);
+        graphics::blit(d, strip, x, 0, 0, 0, w, d.height(), 255);
+        // The digit's own coverage where it has one, else all of it.
+        if (const graphics::Picture* mask = graphics::usableMask(d))
+            graphics::blit(*mask, strip.mask(), x, 0, 0, 0, w, d.height(), 255);
+        else
+            strip.mask().fill({x, 0, x + w, d.height()}, 255);
     }
     return true;
 }
