@@ -172,3 +172,25 @@ TEST_F(CreditsRollSteps, AFadeOutLowersEveryLayerByFourUntilTheCreditsAreGone) {
     EXPECT_GT(side, 0);
     EXPECT_EQ(loads, (std::vector<std::string>{"a"})); // no side picture begins while fading
 }
+
+TEST_F(ScreenFixture, ACreditsPictureTallerThan16384RowsRollsToItsLastRows) {
+    // 20000 rows: grey, with the last 30 (the height of the screen) red.
+    constexpr int32_t Tall = 20000;
+    Picture credits;
+    solidPicture(credits, Width, Tall, {90, 90, 90});
+    credits.fill({0, Tall - Height, Width, Tall}, colour({10, 20, 220}));
+    screen.addLayer(CreditsLayer, &credits, ColourKey::none(), 1, Visible::Yes);
+    CreditsRoll roll(screen, Height, Tall - Height, {}, {});
+    int32_t steps = 0;
+    while (!roll.through()) {
+        roll.step();
+        ++steps;
+    }
+    screen.presentDirect();
+    EXPECT_EQ(steps, Tall);
+    // The last step moves the picture to -d + 1: the row above the red ones is still on top.
+    EXPECT_EQ(screen.findLayer(CreditsLayer)->top, -(Tall - Height) + 1);
+    EXPECT_EQ(at(back, 5, 0), (Bgr{90, 90, 90}));
+    EXPECT_EQ(at(back, 5, 1), (Bgr{10, 20, 220}));
+    EXPECT_EQ(at(back, 5, Height - 1), (Bgr{10, 20, 220}));
+}
