@@ -168,3 +168,88 @@ TEST(EndingRun, TheCreditsRiseOnePixelAStepAndTheEndPicturesHoldUntilAClick) {
     EXPECT_EQ(end.pixelColor(100, 50), QColor(0, 0, 0x80)) << describe(end.pixelColor(100, 50));
     EXPECT_EQ(logo.pixelColor(100, 50), QColor(0x80, 0, 0)) << describe(logo.pixelColor(100, 50));
 }
+
+namespace {
+
+// The lines of want in the trace, in that order (others between them).
+std::string missingInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
+    size_t at = 0;
+    for (const std::string& line : want) {
+        while (at < trace.size() && trace[at] != line)
+            ++at;
+        if (at == trace.size())
+            return line;
+        ++at;
+    }
+    return {};
+}
+
+} // namespace
+
+// Bad inputs of the gallery and the roll: each game still plays to its end.
+TEST(GalleryRun, BadListsPicturesAndCreditsEndWell) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* acts;
+        std::vector<std::string> lines;
+    };
+    const std::string leave = "<BACKGROUND src=\"#102030\">\n<CHOICE file=\"leave\" type=\"0\" x=\"20\" y=\"540\" href=\"#out\">\n";
+    const std::string gallery = "<SYSTEM cmd=\"1\" value=\"cgmode\" list=\"%s\" nextfile=\"data\\next.png\" nextx=\"700\" "
+                                "nexty=\"540\" backfile=\"data\\back.png\" backx=\"640\" backy=\"540\">\n";
+    const std::string out = "<MARKER name=\"out\">\n<CALC work=\"left\" operator=\"1\">\n";
+    auto galleryOf = [&](const std::string& list) {
+        std::string g = gallery;
+        g.replace(g.find("%s"), 2, list);
+        return leave + g + out;
+    };
+    const std::string noList = galleryOf("none.txt");
+    const std::string unknown = "<BACKGROUND src=\"ghost\">\n<WIPE effect=\"normal\" time=\"0\">\n" + galleryOf("list.txt");
+    const Case cases[] = {
+        // No list file: an empty gallery at 0 %, left by the script's choice.
+        {"no list", noList.c_str(), "pick 0\n", {"gallery\t1\t0\t0", "choice\t0\t0\t20\t540\t60\t580\t#out", "pick\t0\t#out", "end\tscript"}},
+        // A seen picture without a thumbnail (a black one that can be picked), names that
+        // resolve nowhere, no digit or page-number pictures, a list of 100,000 lines.
+        {"unknown names", unknown.c_str(), "pick 1\nclick\npick 0\n",
+         {"gallery\t1\t1\t100001", "choice\t1\t0\t130\t90\t230\t165\tghost", "pick\t1\tghost", "wait\tclick",
+          "pick\t0\t#out", "end\tscript"}},
+        // A credits picture that loads nothing: no roll, the script goes on.
+        {"missing credits", "<SYSTEM cmd=\"1\" value=\"ending\" roll=\"nothing\">\n<CALC work=\"done\" operator=\"1\">\n", "",
+         {"ending\t0\t0\t0", "end\tscript"}},
+        // Credits shorter than the screen roll in over their height and stop there.
+        {"short credits", "<SYSTEM cmd=\"1\" value=\"ending\" roll=\"short\">\n<CALC work=\"done\" operator=\"1\">\n",
+         "wait ending\nclick\n", {"wait\tending", "wait\tending-hold", "end\tscript"}},
+        // A roll that may be skipped fades out at the first click.
+        {"skipped roll", "<SYSTEM cmd=\"1\" value=\"ending\" skip=\"1\" roll=\"long\">\n<CALC work=\"done\" operator=\"1\">\n",
+         "click\n", {"wait\tending", "input\tclick", "end\tscript"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        s.writeGameText("game/game.ini", "[設定]\nname\t=\tbadgallery\ntitle\t=\t画廊\nstart\t=\tstart.txt\n");
+        s.writeGameText("game/SYSTEM.INI", "[システム]\nscript\t=\tscript\nimage\t=\tcg\ndata\t=\tdata\n");
+        std::string list = "ghost,2\n";
+        for (int i = 0; i < 100000; ++i)
+            list += "nowhere" + std::to_string(i) + "," + std::to_string(i % 7) + "\n";
+        s.writeGameText("game/data/list.txt", list);
+        writeSolid(s.file("game/cg/ghost.png"), 900, 600, Green);
+        writeSolid(s.file("game/cg/leave.png"), 120, 40, 0x808080);
+        writeSolid(s.file("game/cg/short.png"), 800, 50, Red);
+        writeSolid(s.file("game/cg/long.png"), 800, 3000, Blue);
+        s.writeGameText("game/script/start.txt", c.script);
+        const Played p = play(s, c.acts);
+        EXPECT_EQ(p.outcome.exitCode, 0) << p.outcome.errors;
+        EXPECT_EQ(missingInOrder(p.trace, c.lines), "") << e2e::join(p.trace);
+        if (std::string(c.name) == "short credits" || std::string(c.name) == "skipped roll") {
+            const auto line = std::find_if(p.trace.begin(), p.trace.end(),
+                                           [](const std::string& l) { return l.rfind("ending\t", 0) == 0; });
+            ASSERT_NE(line, p.trace.end());
+            const std::vector<std::string> f = e2e::fields(*line);
+            const int steps = std::stoi(f[1]) + std::stoi(f[2]);
+            if (std::string(c.name) == "short credits")
+                EXPECT_EQ(steps, 50) << *line;
+            else
+                EXPECT_LT(steps, 3000) << *line; // faded out long before the credits had gone by
+        }
+    }
+}

@@ -20,7 +20,7 @@ enum class CaptureKind { Transition, Movie, Ending };
 
 std::optional<CaptureKind> captureKindNamed(std::string_view name);
 std::string_view captureKindName(CaptureKind kind);
-// The names of every kind, for messages: "transition, movie".
+// The names of every kind, for messages: "transition, movie, ending".
 std::string captureKindNames();
 
 struct ArmedCapture {

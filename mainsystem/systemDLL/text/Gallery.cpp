@@ -256,7 +256,10 @@ bool debugging(OCGame& game) {
     return callHook(game.hooks.dialogs.debuggerLoaded, false) && playerSettings().debugMode != 0;
 }
 
-bool pickable(const ChoiceItem& item) { return item.visible && item.enabled && !item.discard; }
+// A button whose picture loaded nothing has nothing to hit and is not offered.
+bool pickable(const ChoiceItem& item) {
+    return item.visible && item.enabled && !item.discard && !item.rect.empty();
+}
 
 // The pending choices the script prepared, shown or hidden.
 void showPendingChoices(ChoiceMenu& menu, bool show) {
