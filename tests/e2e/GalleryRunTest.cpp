@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 using e2e::describe;
 using e2e::Scratch;
@@ -36,7 +37,12 @@ void writeBands(const std::string& path, int32_t w, const std::vector<std::pair<
         p.fill(vertical ? platform::Rect{at, 0, at + size, w} : platform::Rect{0, at, w, at + size}, colour);
         at += size;
     }
-    ASSERT_TRUE(resource::image::writePicture(p, path, resource::image::WriteFormat::Png)) << path;
+    // Written as host bytes: the engine's own writer would read the path as code-page text.
+    const std::vector<uint8_t> png = resource::image::encodePng(p);
+    ASSERT_FALSE(png.empty()) << path;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
 }
 
 void writeSolid(const std::string& path, int32_t w, int32_t h, uint32_t colour) { writeBands(path, w, {{h, colour}}); }
@@ -58,6 +64,20 @@ Played play(const Scratch& s, const std::string& acts) {
                                s.file("err"));
     p.trace = e2e::lines(e2e::readFile(s.file("trace")));
     return p;
+}
+
+
+// The lines of want in the trace, in that order (others between them).
+std::string missingInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
+    size_t at = 0;
+    for (const std::string& line : want) {
+        while (at < trace.size() && trace[at] != line)
+            ++at;
+        if (at == trace.size())
+            return line;
+        ++at;
+    }
+    return {};
 }
 
 } // namespace
@@ -126,6 +146,65 @@ TEST(GalleryRun, ThumbnailsPickAWidePictureThatScrollsThenTheScriptsChoiceLeaves
     EXPECT_TRUE(e2e::near(scrolled.pixelColor(593, 570), QColor(0xE0, 0, 0), 4)) << describe(scrolled.pixelColor(593, 570));
 }
 
+TEST(GalleryRun, TwentyFiveEntriesThreeSeenTurnToASecondPageOfPlaceholdersAndBack) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tgallerypages\ntitle\t=\t画廊\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/SYSTEM.INI", "[システム]\nscript\t=\tscript\nimage\t=\tcg\ndata\t=\tdata\n");
+    std::string list;
+    for (int i = 0; i < 25; ++i)
+        list += "cg" + std::to_string(10 + i) + "\n";
+    s.writeGameText("game/data/list.txt", list);
+    std::string script;
+    for (const char* seen : {"cg30", "cg11", "cg20"}) {
+        writeSolid(s.file(std::string("game/cg/") + seen + ".png"), 800, 600, Blue);
+        script += std::string("<BACKGROUND src=\"") + seen + "\">\n<WIPE effect=\"normal\" time=\"0\">\n";
+    }
+    writeSolid(s.file("game/cg/leave.png"), 120, 40, 0x808080);
+    writeSolid(s.file("game/data/next.png"), 120, 40, 0x00A0A0);
+    writeSolid(s.file("game/data/back.png"), 120, 40, 0xA0A000);
+    // The placeholder picture of the data folder: grey.
+    writeSolid(s.file("game/data/サムネール未表示.png"), 100, 75, 0x505050);
+    s.writeGameText("game/script/start.txt",
+                    script + "<BACKGROUND src=\"#102030\">\n"
+                             "<CHOICE file=\"leave\" type=\"0\" x=\"20\" y=\"540\" href=\"#out\">\n"
+                             "<SYSTEM cmd=\"1\" value=\"cgmode\" list=\"list.txt\" nextfile=\"data\\next.png\" nextx=\"700\" "
+                             "nexty=\"540\" backfile=\"data\\back.png\" backx=\"640\" backy=\"540\">\n"
+                             "<MARKER name=\"out\">\n<CALC work=\"left\" operator=\"1\">\n");
+    const Played p = play(s, "screenshot page1.png\npick 1\nscreenshot page2.png\npick 1\npick 0\n");
+    EXPECT_EQ(p.outcome.exitCode, 0) << p.outcome.errors << e2e::join(p.trace);
+    // Page 1: the script's choice, next (the page is not the last), the three seen pictures in
+    // the order they were seen; the 17 placeholders are not offered. Page 2 holds the five
+    // placeholders left: only the choice and back. 3 of 25 is 12 %.
+    EXPECT_EQ(missingInOrder(p.trace, {"gallery\t1\t3\t25", "choice\t0\t0\t20\t540\t60\t580\t#out",
+                                       "choice\t1\t0\t700\t540\t740\t580\tdata\\\\next.png",
+                                       "choice\t2\t0\t130\t90\t230\t165\tcg30", "choice\t3\t0\t240\t90\t340\t165\tcg11",
+                                       "choice\t4\t0\t350\t90\t450\t165\tcg20", "wait\tgallery", "pick\t1\tdata\\\\next.png",
+                                       "gallery\t2\t3\t25", "choice\t0\t0\t20\t540\t60\t580\t#out",
+                                       "choice\t1\t0\t640\t540\t680\t580\tdata\\\\back.png", "wait\tgallery",
+                                       "pick\t1\tdata\\\\back.png", "gallery\t1\t3\t25", "pick\t0\t#out", "end\tscript"}),
+              "")
+        << e2e::join(p.trace);
+    const auto page2 = std::find(p.trace.begin(), p.trace.end(), "gallery\t2\t3\t25");
+    ASSERT_NE(page2, p.trace.end());
+    EXPECT_EQ(page2[3], "wait\tgallery") << e2e::join(p.trace); // nothing else offered
+    // The placeholders (drawn at coverage 254 of 255): 17 on page 1 (slots 3 to 19), 5 on page 2 (slots 0 to 4).
+    const QImage one(QString::fromStdString(s.file("page1.png")));
+    const QImage two(QString::fromStdString(s.file("page2.png")));
+    ASSERT_EQ(one.size(), QSize(800, 600));
+    ASSERT_EQ(two.size(), QSize(800, 600));
+    const QColor grey(0x50, 0x50, 0x50);
+    int onOne = 0, onTwo = 0;
+    for (int slot = 0; slot < 20; ++slot) {
+        const int x = 130 + (slot % 5) * 110 + 50, y = 90 + (slot / 5) * 85 + 37;
+        onOne += e2e::near(one.pixelColor(x, y), grey, 2) ? 1 : 0;
+        onTwo += e2e::near(two.pixelColor(x, y), grey, 2) ? 1 : 0;
+    }
+    EXPECT_EQ(onOne, 17);
+    EXPECT_EQ(onTwo, 5);
+    EXPECT_TRUE(e2e::near(two.pixelColor(180, 127), grey, 2)) << describe(two.pixelColor(180, 127));
+    EXPECT_EQ(two.pixelColor(180, 212), QColor(0x10, 0x20, 0x30)) << describe(two.pixelColor(180, 212));
+}
+
 TEST(EndingRun, TheCreditsRiseOnePixelAStepAndTheEndPicturesHoldUntilAClick) {
     Scratch s;
     s.writeGameText("game/game.ini", "[設定]\nname\t=\tendingrun\ntitle\t=\t片尾\nstart\t=\tstart.txt\n");
@@ -169,22 +248,6 @@ TEST(EndingRun, TheCreditsRiseOnePixelAStepAndTheEndPicturesHoldUntilAClick) {
     EXPECT_EQ(logo.pixelColor(100, 50), QColor(0x80, 0, 0)) << describe(logo.pixelColor(100, 50));
 }
 
-namespace {
-
-// The lines of want in the trace, in that order (others between them).
-std::string missingInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
-    size_t at = 0;
-    for (const std::string& line : want) {
-        while (at < trace.size() && trace[at] != line)
-            ++at;
-        if (at == trace.size())
-            return line;
-        ++at;
-    }
-    return {};
-}
-
-} // namespace
 
 // Bad inputs of the gallery and the roll: each game still plays to its end.
 TEST(GalleryRun, BadListsPicturesAndCreditsEndWell) {
