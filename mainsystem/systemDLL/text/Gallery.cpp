@@ -54,7 +54,8 @@ ScanString placeholderName() { return ScanString(platform::fromUtf8("サムネ�
 // ---- the list and its pages
 
 std::vector<GalleryEntry> readGalleryList(std::string_view text) {
-    std::map<std::string, GalleryEntry, textrules::NoCaseLess> byName;
+    // Keyed by the folded name, folded once per line: a list may be long.
+    std::map<std::string, GalleryEntry> byName;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         const std::string_view line = trimmedLine(text.substr(0, end));
@@ -68,7 +69,7 @@ std::vector<GalleryEntry> readGalleryList(std::string_view text) {
             const std::string_view rest = line.substr(comma + 1);
             scroll = textrules::numberFromText(rest.substr(0, rest.find(',')));
         }
-        byName.try_emplace(std::string(name), GalleryEntry{ScanString(name), scroll});
+        byName.try_emplace(textrules::foldCase(name), GalleryEntry{ScanString(name), scroll});
     }
     std::vector<GalleryEntry> entries;
     entries.reserve(byName.size());
@@ -85,11 +86,11 @@ std::vector<GalleryEntry> shownList(const std::vector<GalleryEntry>& entries,
         shown = entries;
         return shown;
     }
-    std::map<std::string_view, const GalleryEntry*, textrules::NoCaseLess> byName;
+    std::map<std::string, const GalleryEntry*> byName;
     for (const GalleryEntry& e : entries)
-        byName.emplace(e.name.view(), &e);
+        byName.emplace(textrules::foldCase(e.name.view()), &e);
     for (const ScanString& name : seen) {
-        const auto it = byName.find(name.view());
+        const auto it = byName.find(textrules::foldCase(name.view()));
         if (it == byName.end())
             continue;
         shown.push_back(*it->second);

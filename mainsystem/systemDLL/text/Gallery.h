@@ -42,8 +42,9 @@ struct GalleryEntry {
     friend bool operator==(const GalleryEntry&, const GalleryEntry&) = default;
 };
 
-// A list file's entries in name order (ASCII letters without case), each name once (its
-// first line wins). Lines end in CR LF (a lone LF ends one too); a line is a name,
+// A list file's entries in the order of their names with letters folded to one case (the
+// order of the thumbnails in debug mode), each name once without regard to case (its first
+// line wins). Lines end in CR LF (a lone LF ends one too); a line is a name,
 // optionally followed by "," and the scroll code (0 when missing or not a number); further
 // fields are ignored, and so are lines without a name.
 std::vector<GalleryEntry> readGalleryList(std::string_view text);
