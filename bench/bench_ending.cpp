@@ -11,6 +11,7 @@
 #include "graphics/Screen.h"
 #include "platform/Surface.h"
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -37,8 +38,10 @@ std::unique_ptr<CreditsRoll> rollWithTwoSidesFading(Screen& screen, ScreenSize s
     std::vector<ScanString> names(64, ScanString("side"));
     auto roll = std::make_unique<CreditsRoll>(screen, size.height, 7 * size.height, names,
                                               [&side](MaskedPicture& p, const ScanString&) {
-                                                  return p.create(side.width(), side.height(), 24) &&
-                                                         (std::memcpy(p.pixels(), side.pixels(), side.imageBytes()), true);
+                                                  if (!p.create(side.width(), side.height(), 24))
+                                                      return false;
+                                                  std::memcpy(p.pixels(), side.pixels(), side.imageBytes());
+                                                  return true;
                                               });
     screen.moveLayer(CreditsLayer, 0, size.height);
     while (!screen.findLayer(FirstSideLayer + 2))

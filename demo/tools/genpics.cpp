@@ -617,8 +617,9 @@ Canvas logo() {
     return c;
 }
 
-void galleryAndEnding(const fs::path& game, const fs::path& pak) {
-    (void)pak;
+// The gallery's pictures, thumbnails, digits and page number; the ending roll's credits,
+// side pictures, end picture and logo.
+void galleryAndEnding(const fs::path& game) {
     const Canvas wide = panorama();
     const Canvas tall = tallTree();
     writePng(game / "cg/ev_wide.png", wide, false);
@@ -683,7 +684,7 @@ int main(int argc, char** argv) {
         writePng(game / "view2.png", viewBar(false));
         writePng(game / "view3.png", viewShade());
 
-        galleryAndEnding(game, pak);
+        galleryAndEnding(game);
         writeGreyBmp(game / "data/star.bmp", W, H, starRule);
         Random noise(5);
         writeGreyBmp(pak / "data/noize.bmp", W, H, [&](int, int) { return static_cast<uint8_t>(noise.next()); });
