@@ -205,6 +205,35 @@ TEST(GalleryRun, TwentyFiveEntriesThreeSeenTurnToASecondPageOfPlaceholdersAndBac
     EXPECT_EQ(two.pixelColor(180, 212), QColor(0x10, 0x20, 0x30)) << describe(two.pixelColor(180, 212));
 }
 
+TEST(GalleryRun, ExmodeShowsOnlyThePercentageUntilAJumpChoiceIsPicked) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\texmode\ntitle\t=\t画廊\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/SYSTEM.INI", "[システム]\nscript\t=\tscript\nimage\t=\tcg\ndata\t=\tdata\n");
+    for (int d = 0; d < 10; ++d)
+        writeSolid(s.file("game/cg/mode/na_0" + std::to_string(d) + ".png"), 10, 16, 0x010101u * (20 * d + 5));
+    writeSolid(s.file("game/cg/leave.png"), 120, 40, 0x808080);
+    s.writeGameText("game/script/start.txt",
+                    "<BACKGROUND src=\"#102030\">\n"
+                    "<CHOICE file=\"leave\" type=\"0\" x=\"20\" y=\"540\" href=\"#out\">\n"
+                    "<SYSTEM cmd=\"1\" value=\"exmode\" count=\"1\" total=\"3\">\n"
+                    "这一行不会被显示。<K>\n"
+                    "<MARKER name=\"out\">\n<CALC work=\"left\" operator=\"1\">\n");
+    const Played p = play(s, "screenshot percent.png\npick 0\n");
+    EXPECT_EQ(p.outcome.exitCode, 0) << p.outcome.errors << e2e::join(p.trace);
+    // The menu mask while it shows, the script's choice the only item, its jump.
+    EXPECT_EQ(missingInOrder(p.trace, {"mask\t000000a2", "choice\t0\t0\t20\t540\t60\t580\t#out", "wait\tcompletion",
+                                       "pick\t0\t#out", "mask\t00000000", "end\tscript"}),
+              "")
+        << e2e::join(p.trace);
+    EXPECT_EQ(std::count_if(p.trace.begin(), p.trace.end(), [](const std::string& l) { return l.rfind("choice\t", 0) == 0; }), 1);
+    // 1 of 3: "33" in the two right digit places of the strip at (578, 564).
+    const QImage shot(QString::fromStdString(s.file("percent.png")));
+    ASSERT_EQ(shot.size(), QSize(800, 600));
+    EXPECT_EQ(shot.pixelColor(583, 570), QColor(0x10, 0x20, 0x30)) << describe(shot.pixelColor(583, 570));
+    EXPECT_TRUE(e2e::near(shot.pixelColor(593, 570), QColor(65, 65, 65), 2)) << describe(shot.pixelColor(593, 570));
+    EXPECT_TRUE(e2e::near(shot.pixelColor(603, 570), QColor(65, 65, 65), 2)) << describe(shot.pixelColor(603, 570));
+}
+
 TEST(EndingRun, TheCreditsRiseOnePixelAStepAndTheEndPicturesHoldUntilAClick) {
     Scratch s;
     s.writeGameText("game/game.ini", "[設定]\nname\t=\tendingrun\ntitle\t=\t片尾\nstart\t=\tstart.txt\n");
@@ -282,6 +311,9 @@ TEST(GalleryRun, BadListsPicturesAndCreditsEndWell) {
         // Credits shorter than the screen roll in over their height and stop there.
         {"short credits", "<SYSTEM cmd=\"1\" value=\"ending\" roll=\"short\">\n<CALC work=\"done\" operator=\"1\">\n",
          "wait ending\nclick\n", {"wait\tending", "wait\tending-hold", "end\tscript"}},
+        // A quit ends the gallery's wait and the roll at once.
+        {"quit in the gallery", noList.c_str(), "quit\n", {"wait\tgallery", "end\tquit"}},
+        {"quit in the roll", "<SYSTEM cmd=\"1\" value=\"ending\" roll=\"long\">\n", "quit\n", {"wait\tending", "end\tquit"}},
         // A roll that may be skipped fades out at the first click.
         {"skipped roll", "<SYSTEM cmd=\"1\" value=\"ending\" skip=\"1\" roll=\"long\">\n<CALC work=\"done\" operator=\"1\">\n",
          "click\n", {"wait\tending", "input\tclick", "end\tscript"}},
