@@ -491,6 +491,161 @@ Canvas viewShade() {
 
 } // namespace
 
+// ---- the gallery and the ending roll
+
+// A copy of c reduced to w x h by averaging the source pixels under each target pixel.
+Canvas reduced(const Canvas& c, int w, int h) {
+    Canvas out(w, h, rgb(0, 0, 0));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * c.width() / w, x1 = std::max(x0 + 1, (x + 1) * c.width() / w);
+            const int y0 = y * c.height() / h, y1 = std::max(y0 + 1, (y + 1) * c.height() / h);
+            Rgba sum{0, 0, 0, 0};
+            for (int v = y0; v < y1; ++v)
+                for (int u = x0; u < x1; ++u) {
+                    const Rgba& q = c.at(u, v);
+                    sum = {sum.r + q.r, sum.g + q.g, sum.b + q.b, sum.a + q.a};
+                }
+            const float n = float((x1 - x0) * (y1 - y0));
+            out.at(x, y) = {sum.r / n, sum.g / n, sum.b / n, 1};
+        }
+    }
+    return out;
+}
+
+// A night panorama 1280 wide (scroll code 1): the sky, the hills and a row of lanterns,
+// the last one red at the right edge.
+Canvas panorama() {
+    const int w = 1280;
+    Canvas c(w, H, rgb(0, 0, 0));
+    c.verticalGradient(0, H, rgb(10, 14, 46), rgb(90, 52, 100));
+    Random r(23);
+    for (int i = 0; i < 340; ++i)
+        c.ellipse(r.unit() * w, r.unit() * 400, 1.2f, 1.2f, rgb(255, 255, 230, 0.5f + r.unit() * 0.5f));
+    c.polygon({{0, 470}, {300, 420}, {640, 460}, {980, 410}, {1280, 450}, {1280, 600}, {0, 600}}, rgb(20, 18, 40));
+    for (int x = 80; x < w - 100; x += 160) {
+        c.rect(x - 2, 380, x + 2, 470, rgb(40, 34, 60));
+        c.ellipse(float(x), 372, 14, 18, rgb(255, 200, 110), 3);
+    }
+    c.rect(w - 120, 300, w, 600, rgb(200, 30, 40)); // the right edge
+    return c;
+}
+
+// A tall picture 1200 high (scroll code 3): the sky above, a tree, the ground at the bottom.
+Canvas tallTree() {
+    const int h = 1200;
+    Canvas c(W, h, rgb(0, 0, 0));
+    c.verticalGradient(0, 800, rgb(40, 90, 190), rgb(200, 230, 255));
+    c.verticalGradient(800, h, rgb(90, 160, 80), rgb(30, 80, 40));
+    c.rect(380, 300, 420, 900, rgb(110, 72, 40));
+    for (int k = 0; k < 6; ++k)
+        c.ellipse(400 + (k % 2 ? 70 : -70), 200 + k * 90, 140, 80, rgb(50, 120 + k * 10, 60));
+    c.rect(0, 0, W, 40, rgb(250, 250, 250)); // a white band at the top
+    return c;
+}
+
+// Seven-segment digits in a 20 x 32 cell: the completion strip's "na_0N" pictures.
+void digit(Canvas& c, int left, int d, const Rgba& ink) {
+    static const int segments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const int s = segments[d];
+    const int x0 = left + 3, x1 = left + 17, y0 = 2, y1 = 15, y2 = 29;
+    if (s & 0x01) c.rect(x0, y0, x1, y0 + 3, ink);
+    if (s & 0x02) c.rect(x1 - 3, y0, x1, y1, ink);
+    if (s & 0x04) c.rect(x1 - 3, y1, x1, y2, ink);
+    if (s & 0x08) c.rect(x0, y2 - 3, x1, y2, ink);
+    if (s & 0x10) c.rect(x0, y1, x0 + 3, y2, ink);
+    if (s & 0x20) c.rect(x0, y0, x0 + 3, y1, ink);
+    if (s & 0x40) c.rect(x0, y1 - 1, x1, y1 + 2, ink);
+}
+
+Canvas digitPicture(int d) {
+    Canvas c(20, 32);
+    digit(c, 0, d, rgb(255, 230, 140));
+    return c;
+}
+
+// The gallery's page number: a plate with two digits.
+Canvas pageNumber(int page) {
+    Canvas c(60, 36, rgb(30, 24, 60, 0.85f));
+    digit(c, 10, page / 10, rgb(200, 220, 255));
+    digit(c, 30, page % 10, rgb(200, 220, 255));
+    return c;
+}
+
+// The thumbnail of a picture not seen yet.
+Canvas unseenThumbnail() {
+    Canvas c(100, 75, rgb(40, 36, 60));
+    c.roundRing(4, 4, 96, 71, 8, 2, rgb(120, 110, 160));
+    c.ellipse(50, 30, 10, 10, rgb(120, 110, 160));
+    c.rect(47, 44, 53, 50, rgb(120, 110, 160));
+    return c;
+}
+
+// The credits: 800 x 2400, black, lines of "text" as light bars on the left, headings in
+// gold; a cyan marker line across rows 880-899 for the checks.
+Canvas credits() {
+    const int h = 2400;
+    Canvas c(W, h, rgb(0, 0, 0));
+    Random r(31);
+    for (int y = 640; y < h - 640; y += 44) {
+        const bool heading = (y / 44) % 6 == 0;
+        const int len = heading ? 180 : 80 + r.range(0, 140);
+        c.roundRect(60, float(y), float(60 + len), float(y + (heading ? 18 : 12)), 4,
+                    heading ? rgb(255, 210, 110) : rgb(220, 220, 240));
+    }
+    c.rect(0, 880, W, 900, rgb(40, 230, 240));
+    return c;
+}
+
+// The last picture of the roll and the logo.
+Canvas theEnd() {
+    Canvas c(W, H, rgb(0, 0, 0));
+    c.verticalGradient(0, H, rgb(20, 16, 40), rgb(60, 30, 70));
+    c.ellipse(400, 300, 160, 160, rgb(255, 240, 200, 0.2f), 80);
+    c.roundRect(250, 270, 550, 330, 16, rgb(255, 240, 200));
+    return c;
+}
+
+Canvas logo() {
+    Canvas c(W, H, rgb(250, 248, 240));
+    std::vector<std::pair<float, float>> star;
+    for (int k = 0; k < 10; ++k) {
+        const float a = float(k) * 3.14159265f / 5 - 3.14159265f / 2, rr = k % 2 ? 60 : 150;
+        star.emplace_back(400 + rr * std::cos(a), 300 + rr * std::sin(a));
+    }
+    c.polygon(star, rgb(240, 180, 40));
+    return c;
+}
+
+// The gallery's pictures, thumbnails, digits and page number; the ending roll's credits,
+// side pictures, end picture and logo.
+void galleryAndEnding(const fs::path& game) {
+    const Canvas wide = panorama();
+    const Canvas tall = tallTree();
+    writePng(game / "cg/ev_wide.png", wide, false);
+    writePng(game / "cg/ev_tall.png", tall, false);
+    writePng(game / "cg/mode/bg_night.png", reduced(nightSky(), 100, 75), false);
+    writePng(game / "cg/mode/bg_garden.png", reduced(garden(), 100, 75), false);
+    writePng(game / "cg/mode/bg_room.png", reduced(room(), 100, 75), false);
+    writePng(game / "cg/mode/ev_wide.png", reduced(wide, 100, 75), false);
+    writePng(game / "cg/mode/ev_tall.png", reduced(tall, 100, 75), false);
+    writePng(game / "data/サムネール未表示.png", unseenThumbnail(), false);
+    for (int d = 0; d < 10; ++d)
+        writePng(game / ("cg/mode/na_0" + std::to_string(d) + ".png"), digitPicture(d));
+    writePng(game / "cg/mode/CG_number01.png", reduced(pageNumber(1), 40, 24), false);
+    Canvas back(W, H, rgb(0, 0, 0));
+    back.verticalGradient(0, H, rgb(24, 20, 48), rgb(56, 36, 72));
+    back.roundRing(110, 70, 690, 440, 12, 3, rgb(200, 190, 240));
+    writePng(game / "cg/gallery_bg.png", back, false);
+    writePng(game / "cg/btn_leave.png", buttonStrip(120, 50, {Look::Normal, Look::Hover, Look::Pressed}, moonIcon));
+    writePng(game / "cg/credits.png", credits(), false);
+    writePng(game / "cg/side_night.png", reduced(nightSky(), 300, 225), false);
+    writePng(game / "cg/side_garden.png", reduced(garden(), 300, 225), false);
+    writePng(game / "cg/side_wide.png", reduced(wide, 300, 141), false);
+    writePng(game / "cg/the_end.png", theEnd(), false);
+    writePng(game / "cg/logo.png", logo(), false);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: genpics GAME_DIR PAK_DIR\n");
@@ -529,6 +684,7 @@ int main(int argc, char** argv) {
         writePng(game / "view2.png", viewBar(false));
         writePng(game / "view3.png", viewShade());
 
+        galleryAndEnding(game);
         writeGreyBmp(game / "data/star.bmp", W, H, starRule);
         Random noise(5);
         writeGreyBmp(pak / "data/noize.bmp", W, H, [&](int, int) { return static_cast<uint8_t>(noise.next()); });

@@ -236,6 +236,14 @@ inline std::vector<std::string> withoutTimes(const std::vector<std::string>& tra
             out.push_back(movieWithoutTimes(m));
             continue;
         }
+        // The ending roll: its steps drawn and dropped together, without its time.
+        if (const std::vector<std::string> f = fields(line); f.size() == 4 && f[0] == "ending") {
+            try {
+                out.push_back("ending\t" + std::to_string(std::stoi(f[1]) + std::stoi(f[2])) + " steps");
+                continue;
+            } catch (const std::exception&) {
+            }
+        }
         const Transition t = parseTransition(line);
         out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps" +
                                     (t.lastDrawn ? "\tlast drawn" : "")

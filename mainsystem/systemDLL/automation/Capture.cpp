@@ -17,6 +17,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {CaptureKind::Transition, "transition"},
     {CaptureKind::Movie, "movie"},
+    {CaptureKind::Ending, "ending"},
 };
 
 std::mutex g_mutex;

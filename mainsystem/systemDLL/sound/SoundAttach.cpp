@@ -41,6 +41,7 @@ void setupSound(SoundState& state) {
 
 void attachSound(OCGame& game) {
     SoundState& state = game.attach(std::make_unique<SoundState>(game));
+    attachEndingRoll(game);
     state.operate = [&game](int32_t channel, int32_t operation) {
         const auto packed = static_cast<uint32_t>(operation) << 16 | static_cast<uint32_t>(channel & 0xFFFF);
         return game.sendUIRequest(UIRequest{5, static_cast<int32_t>(packed), {}});

@@ -15,6 +15,8 @@ class SoundState;
 
 // Fills the game's sound hooks, registers the tag handlers and makes the sound state.
 void attachSound(OCGame& game);
+// Fills the SYSTEM "ending" seam: the ending roll over the current music track.
+void attachEndingRoll(OCGame& game);
 
 // The tags (script thread). In skip mode SE and VOICE do nothing; BGM always runs.
 void bgmTag(OCGame& game, std::string_view entryText);

@@ -13,6 +13,7 @@
 #include "script/Attributes.h"
 #include "script/TagTable.h"
 #include "text/ChoiceItems.h"
+#include "text/Gallery.h"
 
 #include <array>
 #include <utility>
@@ -230,6 +231,7 @@ void attachText(OCGame& game) {
     TextState& t = textState(game);
     MessageWindow& w = t.window;
     TextHooks& hooks = game.hooks.text;
+    attachGallery(game);
 
     hooks.readLayoutFiles = [&t](OCGame& g) {
         t.window.configure(messageSettings(g.startup));

@@ -216,6 +216,46 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
         EXPECT_LT(std::abs(at(before, x, 70).red() - at(before, x, 60).red()), 20) << x;
     }
     EXPECT_EQ(at(view, 150, 300), at(before, 150, 300)) << describe(at(view, 150, 300));
+
+    // The gallery: five of its six pictures seen, "83" set right in the three digit widths
+    // (20 each) of the strip at (578, 564): the first empty, the middle bar of the 8 and the
+    // 3 lit, the lower left bar lit in the 8 only.
+    const QImage gallery(QString::fromStdString(s.file("14-gallery.png")));
+    ASSERT_EQ(gallery.size(), QSize(800, 600));
+    const QColor digitInk(255, 230, 140);
+    EXPECT_FALSE(e2e::near(at(gallery, 588, 579), digitInk, 40)) << describe(at(gallery, 588, 579));
+    EXPECT_TRUE(e2e::near(at(gallery, 608, 579), digitInk, 8)) << describe(at(gallery, 608, 579));
+    EXPECT_TRUE(e2e::near(at(gallery, 628, 579), digitInk, 8)) << describe(at(gallery, 628, 579));
+    EXPECT_TRUE(e2e::near(at(gallery, 602, 586), digitInk, 8)) << describe(at(gallery, 602, 586));
+    EXPECT_FALSE(e2e::near(at(gallery, 622, 586), digitInk, 40)) << describe(at(gallery, 622, 586));
+    // The panorama scrolled to its right edge (its last 120 columns red), the tree to its foot
+    // (no white band of its top left).
+    const QImage wide(QString::fromStdString(s.file("15-wide.png")));
+    EXPECT_TRUE(e2e::near(at(wide, 740, 500), QColor(200, 30, 40), 12)) << describe(at(wide, 740, 500));
+    EXPECT_FALSE(e2e::near(at(wide, 600, 500), QColor(200, 30, 40), 60)) << describe(at(wide, 600, 500));
+    const QImage tall(QString::fromStdString(s.file("16-tall.png")));
+    EXPECT_LT(at(tall, 700, 590).green(), 100) << describe(at(tall, 700, 590));
+    EXPECT_LT(at(tall, 700, 20).red(), 240) << describe(at(tall, 700, 20));
+    // The credits at step 1200 of the roll: one pixel a step from the bottom of the screen
+    // puts their row 880 (the cyan line, rows 880 to 899) at 600 - 1200 + 880 = 280.
+    const QImage credits(QString::fromStdString(s.file("17-credits.png")));
+    ASSERT_EQ(credits.size(), QSize(800, 600));
+    const QColor cyan(40, 230, 240);
+    EXPECT_TRUE(e2e::near(at(credits, 760, 281), cyan, 8)) << describe(at(credits, 760, 281));
+    EXPECT_TRUE(e2e::near(at(credits, 760, 298), cyan, 8)) << describe(at(credits, 760, 298));
+    EXPECT_FALSE(e2e::near(at(credits, 760, 278), cyan, 60)) << describe(at(credits, 760, 278));
+    EXPECT_FALSE(e2e::near(at(credits, 760, 301), cyan, 60)) << describe(at(credits, 760, 301));
+    // Timed from the music: the track (25 s) had just begun, so every step takes at least
+    // (r - 4.5 s) / 1800 of it, 10 ms or more; no roll of its 2400 steps is over sooner.
+    const auto ending = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("ending\t", 0) == 0; });
+    ASSERT_NE(ending, trace.end());
+    const std::vector<std::string> roll = e2e::fields(*ending);
+    ASSERT_EQ(roll.size(), 4u);
+    EXPECT_EQ(std::stoi(roll[1]) + std::stoi(roll[2]), 2400) << *ending;
+    EXPECT_GE(std::stoi(roll[3]), 2399 * 10) << *ending;
+    // The end picture and the logo.
+    EXPECT_TRUE(e2e::near(at(QImage(QString::fromStdString(s.file("18-end.png"))), 400, 300), QColor(255, 240, 200), 8));
+    EXPECT_TRUE(e2e::near(at(QImage(QString::fromStdString(s.file("19-logo.png"))), 400, 300), QColor(240, 180, 40), 8));
 }
 
 // The other way through the first menu: straight into the house, so the A on the variable
