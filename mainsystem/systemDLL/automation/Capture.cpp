@@ -17,6 +17,10 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {CaptureKind::Transition, "transition"},
     {CaptureKind::Movie, "movie"},
+    {CaptureKind::Quake, "quake"},
+    {CaptureKind::Flash, "flash"},
+    {CaptureKind::Anim, "anim"},
+    {CaptureKind::Scroll, "scroll"},
 };
 
 std::mutex g_mutex;
