@@ -317,9 +317,11 @@ std::vector<Waypoint> parseScrollSequence(std::string_view seq) {
         const size_t begin = i;
         while (i < seq.size() && !isSeparator(seq[i]))
             ++i;
-        if (i == begin)
+        // A piece of nothing but blanks (the space after a comma) is as empty as none.
+        const std::string_view piece = seq.substr(begin, i - begin);
+        if (piece.find_first_not_of(" \t") == std::string_view::npos)
             continue;
-        values[have++] = textrules::numberFromText(seq.substr(begin, i - begin));
+        values[have++] = textrules::numberFromText(piece);
         if (have == 3) {
             out.push_back(Waypoint{withinReach(values[0]), withinReach(values[1]), values[2]});
             have = 0;

@@ -30,9 +30,9 @@ struct Waypoint {
 // arithmetic cannot overflow.
 inline constexpr int32_t ScrollReach = 1 << 22;
 
-// The waypoints of a `seq` value: the text split at '(', ')' and ',' (empty pieces
-// skipped), the numbers taken three at a time as x, y and n; a trailing incomplete triple
-// is dropped.
+// The waypoints of a `seq` value: the text split at '(', ')' and ',' (empty pieces and
+// pieces of blanks only skipped), the numbers taken three at a time as x, y and n; a
+// trailing incomplete triple is dropped. Coordinates are held within ScrollReach.
 std::vector<Waypoint> parseScrollSequence(std::string_view seq);
 
 struct ScrollGroup {
