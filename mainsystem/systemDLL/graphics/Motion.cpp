@@ -117,6 +117,13 @@ Displacement quakeStep(int64_t i, int32_t x, int32_t y) {
     return {-x, -y};
 }
 
+void moveQuakeLayers(Screen& screen, Displacement d) {
+    // All the layers move together for the tickers that run beside the shake.
+    std::lock_guard lock(screen.lock());
+    for (const int32_t id : QuakeLayers)
+        screen.offsetLayer(id, d.dx, d.dy);
+}
+
 void quakeTag(OCGame& game, std::string_view entryText) {
     const uint32_t start = platform::tickMs();
     const ScanString time = attribute(game, entryText, "time");
@@ -140,13 +147,7 @@ void quakeTag(OCGame& game, std::string_view entryText) {
     int64_t rendered = 0;
     int64_t dropped = 0;
     for (int64_t i = 0; i < steps; ++i) {
-        const Displacement d = quakeStep(i, x, y);
-        {
-            // All the layers move together for the tickers that run beside the shake.
-            std::lock_guard lock(screen.lock());
-            for (const int32_t id : QuakeLayers)
-                screen.offsetLayer(id, d.dx, d.dy);
-        }
+        moveQuakeLayers(screen, quakeStep(i, x, y));
         const bool forcedStep = i <= INT32_MAX && forced.contains(static_cast<int32_t>(i));
         if (pacer.late() && !forcedStep) {
             ++dropped;

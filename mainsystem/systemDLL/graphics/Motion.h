@@ -17,6 +17,10 @@
 class OCGame;
 
 namespace graphics {
+class Screen;
+}
+
+namespace graphics {
 
 // The FLASH picture's layer.
 inline constexpr int32_t FlashLayerId = 389;
@@ -34,6 +38,9 @@ struct Displacement {
     friend bool operator==(const Displacement&, const Displacement&) = default;
 };
 Displacement quakeStep(int64_t i, int32_t x, int32_t y);
+// A step's move: the background, the bust-ups and the picture layers by d, together under
+// the Screen lock (layers that do not exist are left out).
+void moveQuakeLayers(Screen& screen, Displacement d);
 
 // FLASH: count times (at least 1) a colour ("#RRGGBB"), a picture of the picture folder or
 // black covers the screen on layer 389 for `wait` tenths of a second, brought in with the
