@@ -8,6 +8,7 @@
 #include "graphics/GraphicsState.h"
 #include "graphics/Scene.h"
 #include "graphics/ScenePictures.h"
+#include "graphics/Scroll.h"
 #include "graphics/Transition.h"
 #include "platform/Clock.h"
 #include "runtime/ClickWait.h"
@@ -37,6 +38,10 @@ ScanString attribute(OCGame& game, std::string_view text, std::string_view name)
 int32_t numberOr(const ScanString& value, int32_t fallback) {
     return value.empty() ? fallback : textrules::numberFromText(value.view());
 }
+
+// Displacements and positions are held within ScrollReach pixels either way, so that a
+// layer's rectangle (its position plus its size) stays a 32-bit number.
+int32_t withinReach(int32_t v) { return std::clamp(v, -ScrollReach, ScrollReach); }
 
 uint32_t nonNegative(int64_t value) {
     return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
@@ -127,8 +132,8 @@ void moveQuakeLayers(Screen& screen, Displacement d) {
 void quakeTag(OCGame& game, std::string_view entryText) {
     const uint32_t start = platform::tickMs();
     const ScanString time = attribute(game, entryText, "time");
-    const int32_t x = numberOr(attribute(game, entryText, "x"), 0);
-    const int32_t y = numberOr(attribute(game, entryText, "y"), 0);
+    const int32_t x = withinReach(numberOr(attribute(game, entryText, "x"), 0));
+    const int32_t y = withinReach(numberOr(attribute(game, entryText, "y"), 0));
     ScanString count = attribute(game, entryText, "count");
     if (skipping(game) || playerSettings().SkipEffect != 0)
         count = ScanString();
@@ -400,8 +405,8 @@ void animTag(OCGame& game, std::string_view entryText) {
     const int32_t first = numberOr(attribute(game, entryText, "start"), 0);
     const int32_t last = numberOr(attribute(game, entryText, "end"), 0);
     const int32_t still = numberOr(attribute(game, entryText, "still"), 0);
-    const int32_t x = numberOr(attribute(game, entryText, "x"), 0);
-    const int32_t y = numberOr(attribute(game, entryText, "y"), 0);
+    const int32_t x = withinReach(numberOr(attribute(game, entryText, "x"), 0));
+    const int32_t y = withinReach(numberOr(attribute(game, entryText, "y"), 0));
     const int32_t id = animLayerId(num);
     if (id < 0)
         return;

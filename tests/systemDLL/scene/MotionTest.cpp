@@ -6,6 +6,7 @@
 #include "automation/Capture.h"
 #include "base/OCException.h"
 #include "graphics/Motion.h"
+#include "graphics/Scroll.h"
 #include "resource/image/PictureLoader.h"
 
 #include <chrono>
@@ -391,4 +392,23 @@ TEST_F(AnimRun, AClickJumpsToTheLastFrameAndQuitLeavesNoFrameOnScreen) {
     // The animation's own picture does not outlive its layer.
     EXPECT_EQ(layer(1), nullptr);
     EXPECT_EQ(game.paintSuspended.load(), 0);
+}
+
+TEST_F(AnimRun, HugeDisplacementsAndPositionsAreHeldWithinReach) {
+    // Numbers far beyond the screen (the text wraps to 32 bits first): the layers go far
+    // off the screen and back, never past what a layer's rectangle can hold.
+    tag(tag::Quake, R"(<QUAKE x="2147483647" y="-2147483647" count="1" time="0">)");
+    const std::vector<Motion> m = motions();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].steps + m[0].dropped, 4);
+    EXPECT_EQ(layer(0)->left, 0);
+    EXPECT_EQ(layer(0)->top, 0);
+    EXPECT_EQ(shown(10, 10), Red);
+
+    frames("far", 1, 1);
+    tag(tag::Anim, R"(<ANIM num="2" src="far" start="1" end="1" x="2147483647" y="-2147483648">)");
+    EXPECT_EQ(record(2).x, ScrollReach);
+    EXPECT_EQ(record(2).y, -ScrollReach);
+    ASSERT_NE(layer(9), nullptr);
+    EXPECT_EQ(layer(9)->left, ScrollReach);
 }
