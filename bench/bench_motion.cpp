@@ -34,7 +34,9 @@ using benchsupport::Sizes;
 
 namespace {
 
-std::string label(ScreenSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+std::string label(ScreenSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
 
 void randomise(Picture& p, std::mt19937& rng) {
     std::uniform_int_distribution<int> any(0, 255);

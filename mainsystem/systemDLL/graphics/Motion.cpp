@@ -41,7 +41,9 @@ int32_t numberOr(const ScanString& value, int32_t fallback) {
 
 // Displacements and positions are held within ScrollReach pixels either way, so that a
 // layer's rectangle (its position plus its size) stays a 32-bit number.
-int32_t withinReach(int32_t v) { return std::clamp(v, -ScrollReach, ScrollReach); }
+int32_t withinReach(int32_t v) {
+    return std::clamp(v, -ScrollReach, ScrollReach);
+}
 
 uint32_t nonNegative(int64_t value) {
     return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
@@ -94,7 +96,8 @@ bool MotionPacer::waitStep(uint32_t stepMs) {
     const auto ahead = static_cast<int32_t>(m_deadline - m_clock.now());
     m_late = ahead <= 0;
     platform::Event* events[] = {m_events.quit, m_events.load, m_events.advance};
-    const int woke = m_clock.wait(std::span<platform::Event* const>(events), m_late ? 0 : static_cast<uint32_t>(ahead));
+    const int woke = m_clock.wait(std::span<platform::Event* const>(events),
+                                  m_late ? 0 : static_cast<uint32_t>(ahead));
     if (woke == 0)
         throw exitException();
     if (woke == 1)
@@ -141,13 +144,16 @@ void quakeTag(OCGame& game, std::string_view entryText) {
     if (count.empty())
         return;
 
-    const int64_t steps = 4 * static_cast<int64_t>(std::max(textrules::numberFromText(count.view()), 0));
-    const uint32_t stepMs = time.empty() ? DefaultQuakeStepMs : nonNegative(textrules::numberFromText(time.view()));
+    const int64_t steps =
+        4 * static_cast<int64_t>(std::max(textrules::numberFromText(count.view()), 0));
+    const uint32_t stepMs =
+        time.empty() ? DefaultQuakeStepMs : nonNegative(textrules::numberFromText(time.view()));
     Screen& screen = graphicsState(game).screen;
     game.advanceEvent.reset();
     EffectCapture capture(screen, frame::CaptureKind::Quake, "quake",
                           static_cast<int32_t>(std::min<int64_t>(steps, INT32_MAX)));
-    const ForcedSteps forced = capture.loop(0, static_cast<int32_t>(std::min<int64_t>(steps, INT32_MAX)));
+    const ForcedSteps forced =
+        capture.loop(0, static_cast<int32_t>(std::min<int64_t>(steps, INT32_MAX)));
     MotionPacer pacer(game);
     int64_t rendered = 0;
     int64_t dropped = 0;
@@ -259,12 +265,16 @@ void flashTag(OCGame& game, std::string_view entryText) {
     if (skippingWithoutDrawing(game))
         return;
 
-    const uint32_t totalMs = time.empty() ? 1600 : nonNegative(int64_t{textrules::numberFromText(time.view())} * 100);
+    const uint32_t totalMs =
+        time.empty() ? 1600 : nonNegative(int64_t{textrules::numberFromText(time.view())} * 100);
     if (skipping(game) || playerSettings().SkipEffect != 0 || totalMs == 0)
         effect = ScanString();
     const uint32_t stepMs = totalMs / 128;
     const int32_t waitMs = static_cast<int32_t>(
-        wait.empty() ? 100 : std::min<int64_t>(nonNegative(int64_t{textrules::numberFromText(wait.view())} * 100), INT32_MAX));
+        wait.empty()
+            ? 100
+            : std::min<int64_t>(nonNegative(int64_t{textrules::numberFromText(wait.view())} * 100),
+                                INT32_MAX));
     if (before.empty() && !effect.empty())
         before = effect;
     if (after.empty())
@@ -285,25 +295,28 @@ void flashTag(OCGame& game, std::string_view entryText) {
     TransitionPicture held;
     int64_t first = 0;
     auto loop = [&](int32_t steps) {
-        const ForcedSteps forced = capture.loop(static_cast<int32_t>(std::min<int64_t>(first, INT32_MAX)), steps);
+        const ForcedSteps forced =
+            capture.loop(static_cast<int32_t>(std::min<int64_t>(first, INT32_MAX)), steps);
         first += steps;
         return forced;
     };
     for (int32_t n = 0; n < count; ++n) {
         const ForcedSteps beforeOut = loop(per.beforeOut);
         if (!before.empty())
-            transitionOut(game, before.view(), FlashLevels, FlashIncrement, stepMs, held, &tally, &beforeOut);
+            transitionOut(game, before.view(), FlashLevels, FlashIncrement, stepMs, held, &tally,
+                          &beforeOut);
         screen.removeLayer(FlashLayerId);
         screen.addLayer(FlashLayerId, &picture, ColourKey::none(), 1);
         screen.moveLayer(FlashLayerId, 0, 0);
         screen.showLayer(FlashLayerId);
         const ForcedSteps beforeIn = loop(per.beforeIn);
         if (!before.empty())
-            transitionIn(game, before.view(), FlashLevels, FlashIncrement, stepMs, held, option.view(), &tally,
-                         &beforeIn);
+            transitionIn(game, before.view(), FlashLevels, FlashIncrement, stepMs, held,
+                         option.view(), &tally, &beforeIn);
         const ForcedSteps afterOut = loop(per.afterOut);
         if (!after.empty())
-            transitionOut(game, after.view(), FlashLevels, FlashIncrement, stepMs, held, &tally, &afterOut);
+            transitionOut(game, after.view(), FlashLevels, FlashIncrement, stepMs, held, &tally,
+                          &afterOut);
         const ForcedSteps holdStep = loop(1);
         screen.present();
         ++tally.rendered;
@@ -313,8 +326,8 @@ void flashTag(OCGame& game, std::string_view entryText) {
         screen.hideLayer(FlashLayerId);
         const ForcedSteps afterIn = loop(per.afterIn);
         if (!after.empty())
-            transitionIn(game, after.view(), FlashLevels, FlashIncrement, stepMs, held, option.view(), &tally,
-                         &afterIn);
+            transitionIn(game, after.view(), FlashLevels, FlashIncrement, stepMs, held,
+                         option.view(), &tally, &afterIn);
         else
             screen.invalidateLayer(0, PresentNow::Yes);
     }
@@ -431,13 +444,15 @@ void animTag(OCGame& game, std::string_view entryText) {
         AnimLayer layer(screen, id);
         EffectCapture capture(screen, frame::CaptureKind::Anim, src.view(),
                               static_cast<int32_t>(std::min<int64_t>(planned, INT32_MAX)));
-        const ForcedSteps forced = capture.loop(0, static_cast<int32_t>(std::min<int64_t>(planned, INT32_MAX)));
+        const ForcedSteps forced =
+            capture.loop(0, static_cast<int32_t>(std::min<int64_t>(planned, INT32_MAX)));
         PictureSource source = scenePictureSource(game);
         source.seen = nullptr;
         source.extraCg = false;
         MotionPacer pacer(game);
         for (int64_t f = first; f <= last;) {
-            if (loadScenePicture(loaded, source, frameName(src.view(), static_cast<int32_t>(f)).view(), false,
+            if (loadScenePicture(loaded, source,
+                                 frameName(src.view(), static_cast<int32_t>(f)).view(), false,
                                  false) &&
                 !loaded.empty()) {
                 // The new frame replaces the shown one only once it is whole.

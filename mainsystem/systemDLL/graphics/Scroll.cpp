@@ -22,13 +22,21 @@ constexpr uint32_t DefaultScrollStepMs = 100;
 constexpr uint32_t GroupsStepMs = 100;
 constexpr int Groups = 3;
 
-int32_t withinReach(int32_t v) { return std::clamp(v, -ScrollReach, ScrollReach); }
+int32_t withinReach(int32_t v) {
+    return std::clamp(v, -ScrollReach, ScrollReach);
+}
 
-bool isSeparator(char c) { return c == '(' || c == ')' || c == ','; }
+bool isSeparator(char c) {
+    return c == '(' || c == ')' || c == ',';
+}
 
-int64_t targetOf(int32_t coordinate) { return -int64_t{withinReach(coordinate)} * 256; }
+int64_t targetOf(int32_t coordinate) {
+    return -int64_t{withinReach(coordinate)} * 256;
+}
 
-int32_t pixelsOf(int64_t fixed) { return static_cast<int32_t>(fixed >> 8); }
+int32_t pixelsOf(int64_t fixed) {
+    return static_cast<int32_t>(fixed >> 8);
+}
 
 // What one group's attributes say, read.
 struct GroupRequest {
@@ -44,7 +52,9 @@ struct GroupRequest {
 GroupRequest readGroup(OCGame& game, std::string_view text, int group) {
     script::Variables& variables = runtime::runtimeState(game).variables;
     const std::string suffix = group == 0 ? std::string() : std::to_string(group + 1);
-    auto read = [&](const char* name) { return script::runtimeAttribute(text, name + suffix, variables); };
+    auto read = [&](const char* name) {
+        return script::runtimeAttribute(text, name + suffix, variables);
+    };
     GroupRequest r;
     r.num = read("num");
     r.given = group == 0 || !r.num.empty();
@@ -84,13 +94,16 @@ bool buildGroup(OCGame& game, const GroupRequest& request, ScrollGroup& group) {
         Waypoint w;
         w.x = request.x.empty() ? -layer->left : textrules::numberFromText(request.x.view());
         w.y = request.y.empty() ? -layer->top : textrules::numberFromText(request.y.view());
-        w.n = request.count.empty() ? DefaultScrollCount : textrules::numberFromText(request.count.view());
+        w.n = request.count.empty() ? DefaultScrollCount
+                                    : textrules::numberFromText(request.count.view());
         group.waypoints.push_back(w);
     }
     return true;
 }
 
-int64_t stepsOf(const Waypoint& w) { return std::max(w.n, 0); }
+int64_t stepsOf(const Waypoint& w) {
+    return std::max(w.n, 0);
+}
 
 // Where the group leaves its layer: the last waypoint's target, also into its record.
 void finishGroup(OCGame& game, const ScrollGroup& group) {
@@ -151,7 +164,9 @@ private:
     std::vector<int32_t> m_hidden;
 };
 
-int32_t capped(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
+int32_t capped(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+}
 
 void scrollAlone(OCGame& game, ScrollGroup& group, const ScanString& time) {
     const uint32_t start = platform::tickMs();
@@ -188,12 +203,14 @@ void scrollAlone(OCGame& game, ScrollGroup& group, const ScanString& time) {
                 const uint32_t stepMs =
                     time.empty() ? DefaultScrollStepMs
                                  : static_cast<uint32_t>(std::clamp<int64_t>(
-                                       int64_t{textrules::numberFromText(time.view())} * 100 / w.n, 0, UINT32_MAX));
+                                       int64_t{textrules::numberFromText(time.view())} * 100 / w.n,
+                                       0, UINT32_MAX));
                 for (int32_t i = 0; i < w.n && !clicked; ++i, ++step) {
                     screen.moveLayer(group.layerId, pixelsOf(px), pixelsOf(py));
                     px += dx;
                     py += dy;
-                    const bool forcedStep = step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
+                    const bool forcedStep =
+                        step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
                     if (pacer.late() && !forcedStep) {
                         ++dropped;
                     } else {
@@ -227,7 +244,8 @@ void scrollTogether(OCGame& game, std::vector<ScrollGroup>& groups) {
     int64_t dropped = 0;
     if (!skipping(game)) {
         ScrollHold hold(screen);
-        if (std::any_of(groups.begin(), groups.end(), [](const ScrollGroup& g) { return g.opaqueFullScreen; }))
+        if (std::any_of(groups.begin(), groups.end(),
+                        [](const ScrollGroup& g) { return g.opaqueFullScreen; }))
             hold.hide(0);
         // A step of every group that is not done, until each has been round once.
         int64_t planned = 0;
@@ -246,7 +264,8 @@ void scrollTogether(OCGame& game, std::vector<ScrollGroup>& groups) {
         game.advanceEvent.reset();
         MotionPacer pacer(game);
         for (int64_t step = 0;; ++step) {
-            if (std::all_of(groups.begin(), groups.end(), [](const ScrollGroup& g) { return g.done; }))
+            if (std::all_of(groups.begin(), groups.end(),
+                            [](const ScrollGroup& g) { return g.done; }))
                 break;
             {
                 std::lock_guard lock(screen.lock());
@@ -254,7 +273,8 @@ void scrollTogether(OCGame& game, std::vector<ScrollGroup>& groups) {
                     if (!g.done)
                         advanceGroup(screen, g);
             }
-            const bool forcedStep = step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
+            const bool forcedStep =
+                step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
             if (pacer.late() && !forcedStep) {
                 ++dropped;
             } else {
@@ -290,7 +310,8 @@ void scrollForEver(OCGame& game, ScrollGroup& group) {
         return;
     auto state = std::make_shared<AsyncScroll>();
     state->group = std::move(group);
-    state->capture = std::make_unique<EffectCapture>(screen, frame::CaptureKind::Scroll, "scroll", INT32_MAX);
+    state->capture =
+        std::make_unique<EffectCapture>(screen, frame::CaptureKind::Scroll, "scroll", INT32_MAX);
     state->forced = state->capture->loop(0, INT32_MAX);
     std::lock_guard lock(screen.lock());
     prepareWaypoint(screen, state->group);
@@ -375,7 +396,8 @@ void scrollTag(OCGame& game, std::string_view entryText) {
     GroupRequest requests[Groups];
     for (int g = 0; g < Groups; ++g)
         requests[g] = readGroup(game, entryText, g);
-    const ScanString async = script::runtimeAttribute(entryText, "async", runtime::runtimeState(game).variables);
+    const ScanString async =
+        script::runtimeAttribute(entryText, "async", runtime::runtimeState(game).variables);
     Screen& screen = graphicsState(game).screen;
     screen.clearTicker(ticker::Scroll);
     hideBoxesForMotion(game);

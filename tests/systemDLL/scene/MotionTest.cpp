@@ -28,10 +28,11 @@ struct Motion {
 // Sets an event of the game a little after the effect has begun, from another thread.
 class LateSignal {
 public:
-    explicit LateSignal(OCEvent& event) : m_thread([&event] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        event.set();
-    }) {}
+    explicit LateSignal(OCEvent& event)
+        : m_thread([&event] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(60));
+              event.set();
+          }) {}
     ~LateSignal() { m_thread.join(); }
 
 private:
@@ -117,14 +118,11 @@ TEST_F(MotionRun, QuakeShakesRightBackLeftBackAndEndsWhereItBegan) {
         uint32_t colour;
     };
     const Shot shots[] = {
-        {0, 44, Red},  // moved right by 8: the red half reaches 47
-        {0, 48, Blue},
-        {1, 44, Blue}, // back
-        {1, 39, Red},
-        {2, 34, Blue}, // moved left by 8: the blue half starts at 32
-        {2, 31, Red},
-        {3, 44, Blue}, // back
-        {6, 34, Blue}, // the second shake the same
+        {0, 44, Red},                 // moved right by 8: the red half reaches 47
+        {0, 48, Blue}, {1, 44, Blue}, // back
+        {1, 39, Red},  {2, 34, Blue}, // moved left by 8: the blue half starts at 32
+        {2, 31, Red},  {3, 44, Blue}, // back
+        {6, 34, Blue},                // the second shake the same
         {7, 39, Red},
     };
     std::vector<std::string> paths;
@@ -133,7 +131,8 @@ TEST_F(MotionRun, QuakeShakesRightBackLeftBackAndEndsWhereItBegan) {
     tag(tag::Quake, R"(<QUAKE x="8" count="2" time="1">)");
     EXPECT_TRUE(failures.empty()) << failures.front();
     for (size_t i = 0; i < std::size(shots); ++i)
-        EXPECT_EQ(capturedAt(paths[i], shots[i].x, 30), shots[i].colour) << "step " << shots[i].step << " x " << shots[i].x;
+        EXPECT_EQ(capturedAt(paths[i], shots[i].x, 30), shots[i].colour)
+            << "step " << shots[i].step << " x " << shots[i].x;
     const std::vector<Motion> m = motions();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].kind, "quake");
@@ -162,7 +161,9 @@ TEST_F(MotionRun, QuakeWithoutCountOrWhileSkippingOnlyHidesTheMessageBoxes) {
         game.holdSkip = c.skipping ? 1 : 0;
         tag(tag::Quake, c.text);
         const std::vector<std::string> lines = reports.take();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("motion"); }), 0)
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.starts_with("motion"); }),
+                  0)
             << c.text;
         EXPECT_EQ(layer(0)->left, 0) << c.text;
         // Skipping and SkipEffect leave only the present of the message wipe.
@@ -214,9 +215,11 @@ TEST_F(MotionRun, FlashShowsItsPictureWithTheTransitionsAroundIt) {
         {R"(<FLASH src="#12345G" wait="0">)", false, 1, 0, 0x000000}, // no colour: a name
         {R"(<FLASH src="lightning" wait="0" count="0">)", false, 1, 0, 0xFFFF00},
         // fade has no first half: it fades into the flash, then back out of it.
-        {R"(<FLASH src="#FFFFFF" before="fade" time="1" wait="0">)", false, 129 + 1 + 129, 129, 0xFFFFFF},
+        {R"(<FLASH src="#FFFFFF" before="fade" time="1" wait="0">)", false, 129 + 1 + 129, 129,
+         0xFFFFFF},
         {R"(<FLASH src="#FFFFFF" effect="fade" time="1" wait="0">)", false, 259, 129, 0xFFFFFF},
-        {R"(<FLASH src="#FFFFFF" effect="fade" after="blind" time="1" wait="0">)", false, 259, 129, 0xFFFFFF},
+        {R"(<FLASH src="#FFFFFF" effect="fade" after="blind" time="1" wait="0">)", false, 259, 129,
+         0xFFFFFF},
         {R"(<FLASH src="#FFFFFF" effect="fade" time="0" wait="0">)", false, 1, 0, 0xFFFFFF},
         {R"(<FLASH src="#FFFFFF" effect="fade" time="1" wait="0">)", true, 1, 0, 0xFFFFFF},
         // SkipEffect empties `effect` only; a `before` of its own stays.
@@ -226,7 +229,8 @@ TEST_F(MotionRun, FlashShowsItsPictureWithTheTransitionsAroundIt) {
         playerSettings().SkipEffect = c.skipEffect ? 1 : 0;
         const std::string hold = arm(frame::CaptureKind::Flash, c.holdStep);
         tag(tag::Flash, c.text);
-        EXPECT_TRUE(failures.empty()) << c.text << ": " << (failures.empty() ? "" : failures.front());
+        EXPECT_TRUE(failures.empty())
+            << c.text << ": " << (failures.empty() ? "" : failures.front());
         failures.clear();
         const std::vector<Motion> m = motions();
         ASSERT_EQ(m.size(), 1u) << c.text;
@@ -267,8 +271,12 @@ TEST(FlashColour, SixHexadecimalDigitsAfterTheHash) {
         uint32_t value; // red in the low byte
     };
     const Case cases[] = {
-        {"#FF0000", true, 0x0000FF}, {"#00ff80", true, 0x80FF00}, {"#FFF", false, 0},
-        {"#FFFFFFF", false, 0},      {"FF0000", false, 0},        {"#GG0000", false, 0},
+        {"#FF0000", true, 0x0000FF},
+        {"#00ff80", true, 0x80FF00},
+        {"#FFF", false, 0},
+        {"#FFFFFFF", false, 0},
+        {"FF0000", false, 0},
+        {"#GG0000", false, 0},
         {"", false, 0},
     };
     for (const Case& c : cases) {
@@ -285,7 +293,8 @@ namespace {
 class AnimRun : public MotionRun {
 protected:
     // Frames name001.. in colours of their own; the missing numbers are left out.
-    void frames(const char* name, int32_t first, int32_t last, std::initializer_list<int32_t> missing = {}) {
+    void frames(const char* name, int32_t first, int32_t last,
+                std::initializer_list<int32_t> missing = {}) {
         for (int32_t f = first; f <= last; ++f) {
             if (std::find(missing.begin(), missing.end(), f) != missing.end())
                 continue;
@@ -294,7 +303,9 @@ protected:
             writeSolidPng(file, 20, 10, colourOf(f));
         }
     }
-    static uint32_t colourOf(int32_t f) { return 0x101010u * static_cast<uint32_t>(f % 16) + 0x000008u; }
+    static uint32_t colourOf(int32_t f) {
+        return 0x101010u * static_cast<uint32_t>(f % 16) + 0x000008u;
+    }
     PictureRecord& record(int n) { return staged().layers[static_cast<size_t>(n)]; }
 };
 
@@ -386,7 +397,8 @@ TEST_F(AnimRun, AClickJumpsToTheLastFrameAndQuitLeavesNoFrameOnScreen) {
     wipe();
     {
         LateSignal quit(game.quitEvent);
-        EXPECT_THROW(tag(tag::Anim, R"(<ANIM num="0" src="op" start="1" end="100000">)"), exitException);
+        EXPECT_THROW(tag(tag::Anim, R"(<ANIM num="0" src="op" start="1" end="100000">)"),
+                     exitException);
     }
     game.quitEvent.reset();
     // The animation's own picture does not outlive its layer.

@@ -23,8 +23,8 @@ TEST(ScrollSequence, SplitsAtParenthesesAndCommasThreeValuesAWaypoint) {
     const Case cases[] = {
         {"(0,0,10),(100,0,10)", {{0, 0, 10}, {100, 0, 10}}},
         {"(0, 0, 10), (100, -50, 3)", {{0, 0, 10}, {100, -50, 3}}},
-        {"((1,,2),,3)", {{1, 2, 3}}},     // empty pieces are skipped
-        {"(1,2,3),(4,5)", {{1, 2, 3}}},    // a trailing incomplete triple is dropped
+        {"((1,,2),,3)", {{1, 2, 3}}},   // empty pieces are skipped
+        {"(1,2,3),(4,5)", {{1, 2, 3}}}, // a trailing incomplete triple is dropped
         {"1,2,3,4,5,6,7", {{1, 2, 3}, {4, 5, 6}}},
         {"(1,2,0),(3,4,-5)", {{1, 2, 0}, {3, 4, -5}}},
         {"junk", {}},
@@ -56,8 +56,8 @@ protected:
         frame::takeAllCaptures();
     }
     void place(int num, const char* src, int x = 0, int y = 0) {
-        tag(tag::Layer, "<LAYER num=\"" + std::to_string(num) + "\" src=\"" + src + "\" x=\"" + std::to_string(x) +
-                            "\" y=\"" + std::to_string(y) + "\">");
+        tag(tag::Layer, "<LAYER num=\"" + std::to_string(num) + "\" src=\"" + src + "\" x=\"" +
+                            std::to_string(x) + "\" y=\"" + std::to_string(y) + "\">");
         wipe();
         reports.take();
     }
@@ -93,7 +93,7 @@ TEST_F(ScrollRun, OneGroupGoesToItsWaypointsAndStaysThereInItsRecord) {
         {R"s(<SCROLL num="1" seq="(10,0,2),(30,5,3)" x="99" time="1">)s", 5, -30, -5},
         {R"s(<SCROLL num="1" seq="(7,7,0)">)s", 0, -7, -7},  // straight there
         {R"s(<SCROLL num="1" seq="(1,2,-3)">)s", 0, -1, -2}, // as 0
-        {R"s(<SCROLL num="1" seq="junk">)s", 0, -1, -2},    // no waypoint: the layer stays
+        {R"s(<SCROLL num="1" seq="junk">)s", 0, -1, -2},     // no waypoint: the layer stays
     };
     place(1, "wide");
     for (const Case& c : cases) {
@@ -171,11 +171,11 @@ TEST(ScrollGroupSteps, AGroupCyclesThroughItsWaypoints) {
     EXPECT_EQ(lefts[20], -100); // back to the first waypoint ...
     EXPECT_EQ(lefts[21], -90);
     EXPECT_EQ(lefts[29], 0);
-    EXPECT_EQ(lefts[30], 0);    // ... and round again
+    EXPECT_EQ(lefts[30], 0); // ... and round again
     EXPECT_EQ(lefts[31], -10);
     EXPECT_EQ(lefts[39], -100);
     EXPECT_EQ(lefts[44], -60);
-    EXPECT_FALSE(g.done);       // marks nothing without a completion mark
+    EXPECT_FALSE(g.done); // marks nothing without a completion mark
 
     // With the mark: done after one round; n 0 is one step straight to the target.
     ScrollGroup once;
@@ -235,7 +235,8 @@ TEST_F(ScrollRun, GroupsTogetherEachEndAtTheirLastWaypoint) {
 
     // Skipping: no steps, the layers straight to their targets.
     game.holdSkip = 1;
-    tag(tag::Scroll, R"s(<SCROLL num="1" x="0" y="0" count="200" num2="2" x2="1" y2="1" count2="200">)s");
+    tag(tag::Scroll,
+        R"s(<SCROLL num="1" x="0" y="0" count="200" num2="2" x2="1" y2="1" count2="200">)s");
     game.holdSkip = 0;
     EXPECT_EQ(scrollSteps(), 0);
     EXPECT_EQ(layer(8)->left, 0);
