@@ -489,6 +489,45 @@ Canvas viewShade() {
     return c;
 }
 
+// ---- motion ------------------------------------------------------------------------------
+
+constexpr int TitleW = 300;
+constexpr int TitleH = 120;
+constexpr int TitleFrames = 12;
+
+// The title animation: a panel on which one more of twelve stars lights up each frame, and
+// on the last frame a golden bar under them.
+Canvas titleFrame(int frame) {
+    Canvas c(TitleW, TitleH, rgb(0, 0, 0));
+    c.verticalGradient(0, TitleH, rgb(14, 18, 52), rgb(44, 30, 80));
+    for (int i = 0; i < TitleFrames; ++i) {
+        const float x = 22 + i * 23.3f, y = 50 + ((i % 3) - 1) * 14.0f;
+        if (i < frame)
+            c.ellipse(x, y, 7, 7, rgb(255, 236, 150), 2);
+        else
+            c.ellipse(x, y, 2, 2, rgb(120, 120, 170), 1);
+    }
+    if (frame == TitleFrames)
+        c.rect(20, 92, TitleW - 20, 100, rgb(240, 200, 90));
+    return c;
+}
+
+// Clouds for the sky of the garden, twice as wide as the screen and repeating after one
+// screen width, so that a scroll by one width starts again where it began.
+Canvas clouds() {
+    Canvas c(2 * W, 160);
+    Random r(17);
+    for (int i = 0; i < 5; ++i) {
+        const float x = 60 + i * 160 + r.unit() * 40, y = 50 + r.unit() * 60;
+        for (int k = 0; k < 4; ++k) {
+            const float cx = x + k * 26, cy = y + (k % 2) * 10, rx = 30 + r.unit() * 8, ry = 18 + r.unit() * 6;
+            for (int copy = 0; copy < 2; ++copy)
+                c.ellipse(cx + copy * W, cy, rx, ry, rgb(250, 250, 255), 3);
+        }
+    }
+    return c;
+}
+
 } // namespace
 
 // ---- the gallery and the ending roll
@@ -669,6 +708,12 @@ int main(int argc, char** argv) {
 
         writePng(game / "cg/rain.png", rain());
         writePng(game / "cg/lantern.png", lantern());
+        for (int f = 1; f <= TitleFrames; ++f) {
+            char name[32];
+            std::snprintf(name, sizeof name, "cg/title%03d.png", f);
+            writePng(game / name, titleFrame(f), false);
+        }
+        writePng(game / "cg/clouds.png", clouds());
 
         writePng(game / "data/frame.png", boxFrame(760, 170, rgb(16, 20, 56, 0.78f), rgb(210, 200, 255)));
         writePng(game / "data/plate.png", boxFrame(600, 90, rgb(24, 30, 70, 0.85f), rgb(255, 230, 170)));

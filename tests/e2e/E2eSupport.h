@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -229,6 +230,19 @@ inline std::string movieWithoutTimes(const MovieLine& m) {
 // Of a transition line that is the effect, its steps folded to rendered + dropped (how many made it depends on the machine's load,
 // how many were planned does not) and whether its last step was drawn; so a transition
 // cut short or ending on a dropped step still differs.
+// A motion effect's line "motion<TAB>KIND<TAB>STEPS<TAB>DROPPED<TAB>MS" as its kind and the
+// steps it took, rendered or dropped: "motion<TAB>KIND<TAB>N steps"; other lines as they are.
+inline std::optional<std::string> motionWithoutTimes(const std::string& line) {
+    const std::vector<std::string> f = fields(line);
+    if (f.size() != 5 || f[0] != "motion")
+        return std::nullopt;
+    try {
+        return "motion\t" + f[1] + "\t" + std::to_string(std::stoi(f[2]) + std::stoi(f[3])) + " steps";
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 inline std::vector<std::string> withoutTimes(const std::vector<std::string>& trace) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
@@ -243,6 +257,10 @@ inline std::vector<std::string> withoutTimes(const std::vector<std::string>& tra
                 continue;
             } catch (const std::exception&) {
             }
+        }
+        if (std::optional<std::string> motion = motionWithoutTimes(line)) {
+            out.push_back(*motion);
+            continue;
         }
         const Transition t = parseTransition(line);
         out.push_back(t.valid ? "transition\t" + t.effect + "\t" + std::to_string(t.steps + t.dropped) + " steps" +

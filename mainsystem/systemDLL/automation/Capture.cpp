@@ -18,6 +18,10 @@ constexpr KindName kKinds[] = {
     {CaptureKind::Transition, "transition"},
     {CaptureKind::Movie, "movie"},
     {CaptureKind::Ending, "ending"},
+    {CaptureKind::Quake, "quake"},
+    {CaptureKind::Flash, "flash"},
+    {CaptureKind::Anim, "anim"},
+    {CaptureKind::Scroll, "scroll"},
 };
 
 std::mutex g_mutex;

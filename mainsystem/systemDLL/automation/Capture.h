@@ -16,11 +16,11 @@ namespace frame {
 
 // The effects a capture can wait for. A new kind is one entry here and one row in the
 // name table of Capture.cpp; its effect takes its captures with takeCaptures.
-enum class CaptureKind { Transition, Movie, Ending };
+enum class CaptureKind { Transition, Movie, Ending, Quake, Flash, Anim, Scroll };
 
 std::optional<CaptureKind> captureKindNamed(std::string_view name);
 std::string_view captureKindName(CaptureKind kind);
-// The names of every kind, for messages: "transition, movie, ending".
+// The names of every kind, for messages: "transition, movie, ...".
 std::string captureKindNames();
 
 struct ArmedCapture {

@@ -229,6 +229,15 @@ void applyScene(OCGame& game) {
     }
 }
 
+void showPictureLayer(OCGame& game, int n) {
+    const int32_t id = pictureLayerId(n);
+    if (id < 0)
+        return;
+    GraphicsState& g = graphicsState(game);
+    rebuildPictureRecord(g.screen, g.scene.staged.layers[static_cast<size_t>(n)], id, false,
+                         scenePictureSource(game));
+}
+
 void restoreStagedScene(OCGame& game, const StagedScene& saved) {
     GraphicsState& g = graphicsState(game);
     StagedScene& staged = g.scene.staged;

@@ -29,6 +29,9 @@ bool skippingWithoutDrawing(OCGame& game);
 PictureSource scenePictureSource(OCGame& game);
 
 void applyScene(OCGame& game);
+// Picture record n (0-4) rebuilt now as its screen layer when it is dirty, without
+// presenting: what a motion effect does to the record it leaves a picture in.
+void showPictureLayer(OCGame& game, int n);
 void clearScene(OCGame& game);
 // clearScene, reported as the scene's reset (the return to the menu script, the resets of
 // the SYSTEM command).

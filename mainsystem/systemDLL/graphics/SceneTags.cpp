@@ -4,7 +4,9 @@
 #include "frame/OCGame.h"
 #include "graphics/AsynchronousTag.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/Motion.h"
 #include "graphics/Scene.h"
+#include "graphics/Scroll.h"
 #include "graphics/Transition.h"
 #include "resource/SettingsFile.h"
 #include "runtime/RuntimeState.h"
@@ -63,6 +65,10 @@ void attachScene(OCGame& game) {
     rs.dispatch.set(script::tag::Clear, handler(clearTag));
     rs.dispatch.set(script::tag::Wipe, handler(wipeTag));
     rs.dispatch.set(script::tag::Asynchronous, handler(asynchronousTag));
+    rs.dispatch.set(script::tag::Quake, handler(quakeTag));
+    rs.dispatch.set(script::tag::Flash, handler(flashTag));
+    rs.dispatch.set(script::tag::Anim, handler(animTag));
+    rs.dispatch.set(script::tag::Scroll, handler(scrollTag));
 
     rs.seams.scene.messageWipe = [&game](int32_t steps) { messageWipe(game, steps); };
     rs.seams.scene.resetScene = [&game] { resetScene(game); };

@@ -215,21 +215,36 @@ void reapplyPicturesWithFade(OCGame& game, uint32_t timeMs) {
 }
 
 void transitionOut(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
-                   uint32_t stepMs, TransitionPicture& held) {
+                   uint32_t stepMs, TransitionPicture& held, PacingTally* tally, const ForcedSteps* forced) {
     const Effect e = effectNamed(effect);
-    PacingTally tally;
+    PacingTally own;
+    PacingTally& t = tally ? *tally : own;
+    const bool advancedBefore = t.advanced;
+    t.advanced = false;
     prepareBefore(game, e, e == Effect::Noize ? std::string_view("noize") : effect, held);
-    runBefore(game, beforeRun(e, maxLevel, increment, stepMs), held, tally);
-    takeAdvance(game, tally);
+    runBefore(game, beforeRun(e, maxLevel, increment, stepMs), held, t, forced);
+    takeAdvance(game, t);
+    t.advanced = t.advanced || advancedBefore;
 }
 
 void transitionIn(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
-                  uint32_t stepMs, TransitionPicture& held, std::string_view option) {
+                  uint32_t stepMs, TransitionPicture& held, std::string_view option, PacingTally* tally,
+                  const ForcedSteps* forced) {
     const Effect e = effectNamed(effect);
-    PacingTally tally;
-    runAfter(game, e, afterRun(e, maxLevel, increment, stepMs), held, rasterPhaseOf(option), tally);
-    takeAdvance(game, tally);
+    PacingTally own;
+    PacingTally& t = tally ? *tally : own;
+    const bool advancedBefore = t.advanced;
+    t.advanced = false;
+    runAfter(game, e, afterRun(e, maxLevel, increment, stepMs), held, rasterPhaseOf(option), t, forced);
+    takeAdvance(game, t);
+    t.advanced = t.advanced || advancedBefore;
     held.picture.release();
+}
+
+int32_t transitionHalfSteps(std::string_view effect, bool firstHalf, int32_t maxLevel, int32_t increment) {
+    const Effect e = effectNamed(effect);
+    const StepRun run = firstHalf ? beforeRun(e, maxLevel, increment, 0) : afterRun(e, maxLevel, increment, 0);
+    return plannedSteps(run, !run.empty());
 }
 
 StepRun messageWipeRun(int32_t steps, int32_t durationMs, int32_t screenWidth) {

@@ -13,6 +13,7 @@
 // A transition serves the captures armed for "transition" (automation/Capture.h), its
 // steps numbered through both halves.
 #include "graphics/MaskedPicture.h"
+#include "graphics/StepPacing.h"
 #include "graphics/TransitionEffects.h"
 
 #include <cstdint>
@@ -39,11 +40,16 @@ void transition(OCGame& game, std::string_view effect, std::string_view time,
 
 // The two halves for screens that draw their own content between them: the same effects
 // with the caller's top level, increment and step time. `held` keeps the rule or solid
-// picture from the first half for the second.
+// picture from the first half for the second. A caller that reports the steps passes a
+// tally to add them to, and the steps to force for its captures.
 void transitionOut(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
-                   uint32_t stepMs, TransitionPicture& held);
+                   uint32_t stepMs, TransitionPicture& held, PacingTally* tally = nullptr,
+                   const ForcedSteps* forced = nullptr);
 void transitionIn(OCGame& game, std::string_view effect, int32_t maxLevel, int32_t increment,
-                  uint32_t stepMs, TransitionPicture& held, std::string_view option);
+                  uint32_t stepMs, TransitionPicture& held, std::string_view option,
+                  PacingTally* tally = nullptr, const ForcedSteps* forced = nullptr);
+// The steps a half plans (its levels and its final level), rule pictures assumed to load.
+int32_t transitionHalfSteps(std::string_view effect, bool firstHalf, int32_t maxLevel, int32_t increment);
 
 // Reveals the dirty area with the blind (message boxes appearing or disappearing): levels
 // rising by 256 / steps (16 when steps is negative), each step durationMs / steps long,

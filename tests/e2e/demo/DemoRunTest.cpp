@@ -1,6 +1,7 @@
 // The sample game played headless to its end, as a player would: its trace against the
 // committed one, and its screenshots at chosen pixels.
 #include "E2eSupport.h"
+#include "MotionScreens.h"
 #include "ScreenCheck.h"
 
 #include <QColor>
@@ -101,6 +102,8 @@ TEST(DemoRun, PlaysToTheEndWithTheCommittedTraceAndScreens) {
     EXPECT_GT(countNear(font, QRect(56, 440, 700, 140), QColor(0xFF, 0xD0, 0x60), 10), 20);
 
     EXPECT_EQ(QImage(QString::fromStdString(s.file("exit.png"))).size(), QSize(800, 600));
+
+    e2e::checkMotionScreens(s);
 
     // The fade that brings 阿澄 in, caught at its first, twelfth and last step. Where the
     // old and the new screens differ, the middle is a mix of both: every channel that
@@ -266,6 +269,7 @@ TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
     const std::string acts = "answer no\nanswer yes\n"               // chapter1's two questions
                              "wait movie\n"                          // the opening movie
                              "click\nclick\nclick\nclick\n"          // start.txt
+                             "click\nclick\nclick\nclick\nclick\n"  // motion.txt
                              "click\nclick\nclick\n"                  // chapter1 to the stars
                              "click\n"                               // the falling-star movie
                              "click\nclick\nclick\nclick\nclick\n"  // the stars, WAIT

@@ -112,7 +112,7 @@ TEST(Autoplay, BadLinesAreNamed) {
         {"control 299 up\n", "autoplay line 1: VALUE must be a number: control 299 up"},
         {"type   \n", "autoplay line 1: takes the text to type: type"},
         {"capture transition 5\n", "autoplay line 1: takes KIND STEP PATH: capture transition 5"},
-        {"capture quake 5 q.png\n", "autoplay line 1: KIND is one of: transition, movie, ending: capture quake 5 q.png"},
+        {"capture thunder 5 q.png\n", "autoplay line 1: KIND is one of: transition, movie, ending, quake, flash, anim, scroll: capture thunder 5 q.png"},
         {"wait\n", "autoplay line 1: takes the kind of wait: wait"},
         {"capture transition -1 a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition -1 a.png"},
         {"capture transition x a.png\n", "autoplay line 1: STEP is a step number from 0: capture transition x a.png"},
