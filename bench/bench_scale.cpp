@@ -1,6 +1,7 @@
 // The window's scaler: an 800 x 600 screen scaled into the picture box of a full screen of
 // each target size, for each quality, beside a memcpy of one 32-bit frame of the target size
-// (what the window's image at that size holds) timed in the same iterations.
+// (what the window's image at that size holds) timed in the same iterations; the cursor
+// rows are timed alone, being far cheaper than that copy.
 //
 //   scaleFrame/TARGET/QUALITY/PATH    the whole screen changed (a transition step)
 //   scaleCursor/TARGET/QUALITY/PATH   a 32 x 32 rectangle changed (the wait cursor's tick)
@@ -111,10 +112,10 @@ void scaleFrame(benchmark::State& state) {
 }
 
 void scaleCursor(benchmark::State& state) {
+    // Far cheaper than a frame copy: timed on its own (the frame rows give the memcpy).
     Setup s(state);
-    const Size t = Targets[state.range(0)];
-    besideFrameCopy(state, static_cast<size_t>(t.width) * t.height * 4,
-                    [&] { benchmark::DoNotOptimize(s.run(Rect{700, 520, 732, 552})); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.run(Rect{700, 520, 732, 552}));
     state.SetLabel(label(state));
 }
 
@@ -128,6 +129,6 @@ void allCases(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(scaleFrame)->Apply(allCases)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(scaleCursor)->Apply(allCases)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(scaleCursor)->Apply(allCases)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
