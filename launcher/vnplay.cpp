@@ -23,6 +23,11 @@ void usage(FILE* out) {
         "options:\n"
         "  --window              start in a window (default)\n"
         "  --fullscreen          start in full screen\n"
+        "  --scale smooth|sharp|integer\n"
+        "                        how the picture is scaled to a window or screen of\n"
+        "                        another size: smooth (bilinear), sharp (whole multiples,\n"
+        "                        then bilinear; the default) or integer (whole multiples\n"
+        "                        only, black around); for this run, over the setting\n"
         "  --codepage 932|936    code page of the game's text (default 936, Chinese;\n"
         "                        932 for Japanese data)\n"
         "  --headless            no window on screen and no sound device: for tests\n"
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
     launch.version = VN_LAUNCH_VERSION;
     launch.codePage = 936;
     int showCommand = VN_SW_SHOWNORMAL;
-    std::string gameDir, autoplay, trace, screenshot;
+    std::string gameDir, autoplay, trace, screenshot, scale;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -84,6 +89,12 @@ int main(int argc, char** argv) {
             launch.codePage = std::atoi(needValue("--codepage"));
             if (launch.codePage != 932 && launch.codePage != 936) {
                 std::fprintf(stderr, "vnplay: --codepage takes 932 or 936\n");
+                return 2;
+            }
+        } else if (a == "--scale") {
+            scale = needValue("--scale");
+            if (scale != "smooth" && scale != "sharp" && scale != "integer") {
+                std::fprintf(stderr, "vnplay: --scale takes smooth, sharp or integer\n");
                 return 2;
             }
         } else if (a == "--headless") {
@@ -116,6 +127,7 @@ int main(int argc, char** argv) {
     launch.autoplayPath = autoplay.empty() ? nullptr : autoplay.c_str();
     launch.tracePath = trace.empty() ? nullptr : trace.c_str();
     launch.screenshotOnExit = screenshot.empty() ? nullptr : screenshot.c_str();
+    launch.scaleQuality = scale.empty() ? nullptr : scale.c_str();
 
     if (chdir(gameDir.c_str()) != 0) {
         std::fprintf(stderr, "vnplay: cannot open the game folder %s: %s\n", gameDir.c_str(),

@@ -39,6 +39,9 @@ public:
     bool saveScreenshot(const std::string& path) override;
     void postCommand(uint16_t id, CommandSource source) override;
     void presentRect(const Surface& source, const Rect& rect) override;
+    void setScaleQuality(ScaleQuality quality) override;
+    void setClientSize(Size size) override;
+    Size clientSize() const override;
 
     // What a test looks at. Guarded, since the script thread shows menus and moves the cursor.
     struct State {
@@ -56,6 +59,8 @@ public:
         int menusShown = 0;
         int repaints = 0;
         Rect presented; // union of every presented rectangle
+        Size clientSize;  // the logical size until set
+        ScaleQuality scaleQuality = DefaultScaleQuality;
     };
     State state() const;
 

@@ -37,7 +37,24 @@ Point toLogical(Point output, const Rect& box, int32_t logicalWidth, int32_t log
                  map(output.y, box.top, box.height(), logicalHeight)};
 }
 
-NullWindow::NullWindow(WindowListener& listener, int32_t, int32_t) : m_listener(listener) {}
+NullWindow::NullWindow(WindowListener& listener, int32_t width, int32_t height) : m_listener(listener) {
+    m_state.clientSize = Size{width, height};
+}
+
+void NullWindow::setScaleQuality(ScaleQuality quality) {
+    std::lock_guard lock(m_mutex);
+    m_state.scaleQuality = quality;
+}
+
+void NullWindow::setClientSize(Size size) {
+    std::lock_guard lock(m_mutex);
+    m_state.clientSize = size;
+}
+
+Size NullWindow::clientSize() const {
+    std::lock_guard lock(m_mutex);
+    return m_state.clientSize;
+}
 
 void NullWindow::setTitle(std::string_view utf8) {
     std::lock_guard lock(m_mutex);

@@ -1,12 +1,15 @@
 #pragma once
 // The game window as the engine sees it, and the window system it lives in.
 //
-// The window shows a logical screen of a fixed size (the back buffer's): 1:1 in a window,
-// scaled with the aspect kept (letterbox) in full screen. Input arrives in logical client
-// coordinates through a WindowListener, always on the window thread. The Qt window system
+// The window shows a logical screen of a fixed size (the back buffer's), scaled into the
+// client area with the aspect kept (letterbox, black bars) whenever the two differ: a
+// resized or maximised window, full screen, a HiDPI screen. Input arrives in logical client
+// coordinates through a WindowListener, always on the window thread; the mouse over a bar is
+// clamped to the picture's edge and a click there is not reported. The Qt window system
 // (createQtWindowSystem) is the real one; the null one (NullWindow.h) records what the
 // engine asked of it, for tests.
 #include "platform/Command.h"
+#include "platform/FrameScaler.h"
 #include "platform/Surface.h"
 
 #include <cstdint>
@@ -21,6 +24,12 @@ struct Point {
     int32_t x = 0;
     int32_t y = 0;
     friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
 };
 
 enum class MouseButton { Left, Right, Middle };
@@ -134,6 +143,12 @@ public:
     [[nodiscard]] virtual bool saveScreenshot(const std::string& path) = 0;
     // Delivers a command through the window's own event path (event filters see it).
     virtual void postCommand(uint16_t id, CommandSource source) = 0;
+    // How the picture is scaled when the client area is not its size.
+    virtual void setScaleQuality(ScaleQuality) {}
+    // The client area in a window, in device-independent pixels (the logical size at
+    // first); in full screen, the size the window comes back to. Empty: not known.
+    virtual void setClientSize(Size) {}
+    virtual Size clientSize() const { return Size{}; }
 };
 
 enum class DoubleClicks { Off, On };

@@ -46,6 +46,9 @@ TEST(Vnplay, BadOptionsAndAnUnreadableAutoplayFileAreReported) {
     EXPECT_NE(o.errors.find("autoplay line 2: unknown act: wiggle 3"), std::string::npos) << o.errors;
     o = e2e::runVnplay({"--codepage", "1252", s.file("game")}, s.file("err"));
     EXPECT_EQ(o.exitCode, 2);
+    o = e2e::runVnplay({"--scale", "bicubic", s.file("game")}, s.file("err"));
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.errors.find("--scale takes smooth, sharp or integer"), std::string::npos) << o.errors;
     o = e2e::runVnplay({"--headless", s.file("no such folder")}, s.file("err"));
     EXPECT_NE(o.exitCode, 0);
     EXPECT_NE(o.errors.find("cannot open the game folder"), std::string::npos);

@@ -230,6 +230,16 @@ TEST(QtWindow, InputArrivesInLogicalCoordinatesAndAsVirtualKeys) {
     QTest::mousePress(w, Qt::RightButton, Qt::NoModifier, QPoint(400, 100));
     ASSERT_FALSE(listener.events.empty());
     EXPECT_EQ(listener.events.back(), "rdown 100,50");
+
+    // A resized window letterboxes the same way; the bars take no clicks and the mouse
+    // over them stays on the picture's edge.
+    window->setFullScreen(false);
+    w->resize(300, 300); // the picture is 300 x 150, 75 from the top
+    listener.events.clear();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(150, 20));
+    QTest::mouseMove(w, QPoint(299, 10));
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"move 199,0", "ldown 100,50"}));
 }
 
 TEST(QtWindow, CommandsPassTheEventFilterAndCloseIsTheListenersToDecide) {

@@ -41,63 +41,87 @@ GameWidget::GameWidget(WindowListener& listener, int32_t width, int32_t height,
                        DoubleClicks clicks)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
+                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_listener(listener), m_width(std::max(width, 1)), m_height(std::max(height, 1)),
-      m_clicks(clicks), m_image(m_width, m_height, QImage::Format_RGB32) {
-    m_image.fill(Qt::black);
+      m_clicks(clicks), m_frame(m_width, m_height) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(m_width, m_height);
+    // Resizable: the picture keeps its logical size and is scaled into the window.
+    resize(m_width, m_height);
 }
 
 void GameWidget::present(const Surface& source, const Rect& rect) {
-    Rect done;
+    QRect changed;
     {
         std::lock_guard lock(m_imageMutex);
-        done = convertToRgb32(source, rect, m_image.bits(), static_cast<int32_t>(m_image.bytesPerLine()),
-                              m_width, m_height);
+        QImage& image = m_frame.image();
+        const Rect done = convertToRgb32(source, rect, image.bits(),
+                                         static_cast<int32_t>(image.bytesPerLine()), m_width, m_height);
+        // Only the part of the window this rectangle reaches is scaled and repainted.
+        changed = m_frame.presented(done);
     }
-    if (done.empty())
-        return;
+    if (!changed.isEmpty())
+        scheduleUpdate(changed);
+}
+
+void GameWidget::scheduleUpdate(const QRect& r) {
     // Repaint on the window thread; the widget may be gone by the time it runs.
     QPointer<GameWidget> self(this);
     runOnWindowThread(
-        [self, done] {
+        [self, r] {
             if (!self)
                 return;
             markFirstPresent();
-            if (self->m_fullScreen)
-                self->update();
-            else
-                self->update(QRect(done.left, done.top, done.width(), done.height()));
+            self->update(r);
         },
         Dispatch::Queued);
 }
 
 bool GameWidget::saveImage(const QString& path) {
     std::lock_guard lock(m_imageMutex);
-    return m_image.save(path, "PNG");
+    return m_frame.image().save(path, "PNG");
 }
 
-Rect GameWidget::imageBox() const {
-    if (!m_fullScreen)
-        return Rect{0, 0, m_width, m_height};
-    return letterbox(m_width, m_height, width(), height());
+void GameWidget::relayout() {
+    bool changed = false;
+    {
+        std::lock_guard lock(m_imageMutex);
+        changed = m_frame.layout(size(), devicePixelRatioF(), m_quality);
+    }
+    if (changed)
+        update();
+}
+
+void GameWidget::setScaleQuality(ScaleQuality quality) {
+    m_quality = quality;
+    relayout();
+}
+
+void GameWidget::setClientSize(Size s) {
+    resize(std::max(s.width, 1), std::max(s.height, 1));
+}
+
+Size GameWidget::clientSize() const {
+    const QSize s = m_fullScreen && m_normalSize.isValid() ? m_normalSize : size();
+    return Size{s.width(), s.height()};
+}
+
+void GameWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    relayout();
 }
 
 QPoint GameWidget::toWidget(Point logical) const {
-    const Rect box = imageBox();
-    if (box.empty())
-        return QPoint(logical.x, logical.y);
-    return QPoint(box.left + static_cast<int>(int64_t{logical.x} * box.width() / m_width),
-                  box.top + static_cast<int>(int64_t{logical.y} * box.height() / m_height));
+    std::lock_guard lock(m_imageMutex);
+    return m_frame.toWindow(logical);
 }
 
 Point GameWidget::toLogicalPoint(const QPoint& p) const {
-    return toLogical(Point{p.x(), p.y()}, imageBox(), m_width, m_height);
+    std::lock_guard lock(m_imageMutex);
+    return m_frame.toLogical(QPointF(p));
 }
 
 // Full screen and the monitors ------------------------------------------------------------
@@ -196,6 +220,7 @@ void GameWidget::setFullScreenMode(bool on) {
     if (on) {
         noteFrame();
         m_windowedGeometry = geometry();
+        m_normalSize = size();
         m_fullScreen = true;
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -210,12 +235,14 @@ void GameWidget::setFullScreenMode(bool on) {
             showNormal();
         else
             setWindowState(windowState() & ~Qt::WindowFullScreen);
-        setFixedSize(m_width, m_height);
-        // The client area exactly where it was: the frame is not drawn yet, so its own
-        // position would put the window a title bar too high.
+        // The client area exactly where it was, and at its size: the frame is not drawn yet,
+        // so its own position would put the window a title bar too high.
         if (!m_windowedGeometry.isEmpty())
             setGeometry(m_windowedGeometry);
+        else if (m_normalSize.isValid())
+            resize(m_normalSize);
     }
+    relayout();
     update();
 }
 
@@ -269,27 +296,30 @@ bool GameWidget::event(QEvent* e) {
 }
 
 void GameWidget::paintEvent(QPaintEvent* e) {
+    // The ratio changes when the window moves to a screen of another scale.
+    relayout();
     QPainter p(this);
     std::lock_guard lock(m_imageMutex);
-    if (!m_fullScreen) {
-        p.drawImage(e->rect(), m_image, e->rect());
-        return;
-    }
-    const Rect box = imageBox();
-    const QRect target(box.left, box.top, box.width(), box.height());
-    p.fillRect(rect(), Qt::black);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, m_image);
+    m_frame.paint(p, e->rect());
 }
 
 void GameWidget::mouseMoveEvent(QMouseEvent* e) {
-    const Point p = toLogicalPoint(e->position().toPoint());
+    std::unique_lock lock(m_imageMutex);
+    const Point p = m_frame.toLogical(e->position());
+    lock.unlock();
     m_listener.onMouseMove(p.x, p.y);
 }
 
 void GameWidget::mousePressEvent(QMouseEvent* e) {
-    const Point p = toLogicalPoint(e->position().toPoint());
-    m_listener.onButtonDown(toButton(e->button()), p.x, p.y);
+    // Clicks on the black bars beside the picture do nothing.
+    bool inside = false;
+    Point p;
+    {
+        std::lock_guard lock(m_imageMutex);
+        p = m_frame.toLogical(e->position(), &inside);
+    }
+    if (inside)
+        m_listener.onButtonDown(toButton(e->button()), p.x, p.y);
 }
 
 void GameWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -303,8 +333,14 @@ void GameWidget::mouseDoubleClickEvent(QMouseEvent* e) {
         mousePressEvent(e);
         return;
     }
-    const Point p = toLogicalPoint(e->position().toPoint());
-    m_listener.onDoubleClick(toButton(e->button()), p.x, p.y);
+    bool inside = false;
+    Point p;
+    {
+        std::lock_guard lock(m_imageMutex);
+        p = m_frame.toLogical(e->position(), &inside);
+    }
+    if (inside)
+        m_listener.onDoubleClick(toButton(e->button()), p.x, p.y);
 }
 
 void GameWidget::wheelEvent(QWheelEvent* e) {
@@ -525,6 +561,18 @@ void QtGameWindow::postCommand(uint16_t id, CommandSource source) {
     if (m_widget)
         QCoreApplication::postEvent(m_widget, new CommandEvent(id, source));
 }
+
+void QtGameWindow::setScaleQuality(ScaleQuality quality) {
+    if (m_widget)
+        m_widget->setScaleQuality(quality);
+}
+
+void QtGameWindow::setClientSize(Size size) {
+    if (m_widget)
+        m_widget->setClientSize(size);
+}
+
+Size QtGameWindow::clientSize() const { return m_widget ? m_widget->clientSize() : Size{}; }
 
 void QtGameWindow::presentRect(const Surface& source, const Rect& rect) {
     // The widget is deleted on the window thread only after presenting has stopped.

@@ -1,6 +1,7 @@
 #pragma once
 // Qt-only, private to the platform: the game window's widget and its Window face.
 #include "platform/Window.h"
+#include "platform/qt/ScaledFrame.h"
 
 #include <QImage>
 #include <QPointer>
@@ -24,6 +25,10 @@ public:
     [[nodiscard]] bool saveImage(const QString& path);
 
     void setFullScreenMode(bool on);
+    void setScaleQuality(ScaleQuality quality);
+    // The client size while in a window (device-independent pixels).
+    void setClientSize(Size size);
+    Size clientSize() const;
     bool fullScreenMode() const { return m_fullScreen; }
     // The window frame's top left on the desktop, and placing it there. In full screen both
     // stand for the window it goes back to.
@@ -49,6 +54,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -56,12 +62,14 @@ protected:
     bool focusNextPrevChild(bool) override { return false; } // Tab is a game key
 
 private:
-    Rect imageBox() const;
     // Full screen and the monitors.
     QScreen* screenUnderWindow() const;
     void coverScreen();
     void noteFrame() const;
     QPoint frameOffset() const;
+    // Lays the picture out for the widget's size and ratio; repaints all when that changed.
+    void relayout();
+    void scheduleUpdate(const QRect& r);
 
     WindowListener& m_listener;
     const int32_t m_width;
@@ -79,9 +87,11 @@ private:
     QMenu* m_openMenu = nullptr;
     int32_t m_forcedChoice = -2; // -2: none; else what closeMenu chose
 
+    ScaleQuality m_quality = DefaultScaleQuality;
+    QSize m_normalSize; // the window's size before full screen
     // The screen as presented: written by the presenting threads, read by paint.
-    std::mutex m_imageMutex;
-    QImage m_image;
+    mutable std::mutex m_imageMutex;
+    ScaledFrame m_frame;
 };
 
 class QtGameWindow : public Window {
@@ -112,6 +122,9 @@ public:
     bool saveScreenshot(const std::string& path) override;
     void postCommand(uint16_t id, CommandSource source) override;
     void presentRect(const Surface& source, const Rect& rect) override;
+    void setScaleQuality(ScaleQuality quality) override;
+    void setClientSize(Size size) override;
+    Size clientSize() const override;
 
 private:
     void watchScreens();

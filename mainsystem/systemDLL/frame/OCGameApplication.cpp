@@ -94,6 +94,8 @@ bool OCGameApplication::start() {
     const WindowSettings saved = loadWindowSettings(game.name);
     in.savedX = saved.xPos;
     in.savedY = saved.yPos;
+    if (saved.width && saved.height)
+        in.savedSize = platform::Size{*saved.width, *saved.height};
     in.fullScreenSetting = saved.fullScreen;
     platform::Answer answer = platform::Answer::None;
     if (frame::needsSmallScreenQuestion(in)) {
@@ -117,6 +119,10 @@ bool OCGameApplication::start() {
         throw errorFromUtf8(0xFFFFFFFFu, "Windowが作成できませんでした。");
     m_window->setTitle(platform::toUtf8(m_title));
     m_window->setIcon(m_iconPath);
+    m_window->setScaleQuality(scaleQuality());
+    // The picture keeps its logical size; the window may be larger or smaller.
+    if (placement.client != platform::Size{m_clientWidth, m_clientHeight})
+        m_window->setClientSize(placement.client);
     m_window->setPosition(platform::Point{placement.x, placement.y});
     m_window->setAccelerators(acceleratorTable103());
 
@@ -212,10 +218,31 @@ void OCGameApplication::shutDown() {
         if (m_window) {
             const platform::Point p = m_window->position();
             saveWindowPosition(game.name, p.x, p.y);
+            rememberWindowSize(game.name);
         }
         game.shutdown();
     }
     game.releaseDisplayDevice();
+}
+
+platform::ScaleQuality OCGameApplication::scaleQuality() const {
+    if (m_scaleOverride)
+        return *m_scaleOverride;
+    switch (playerSettings().ScaleQuality.get()) {
+    case 0:
+        return platform::ScaleQuality::Smooth;
+    case 2:
+        return platform::ScaleQuality::Integer;
+    default:
+        return platform::ScaleQuality::Sharp;
+    }
+}
+
+void OCGameApplication::rememberWindowSize(std::string_view gameName) {
+    // In full screen the window reports the size it comes back to.
+    const platform::Size s = m_window->clientSize();
+    if (s.width > 0 && s.height > 0)
+        saveWindowSize(gameName, s.width, s.height);
 }
 
 void OCGameApplication::toggleFullScreen() {
@@ -226,6 +253,7 @@ void OCGameApplication::toggleFullScreen() {
     if (toFullScreen) {
         const platform::Point p = m_window->position();
         saveWindowPosition(game.name, p.x, p.y);
+        rememberWindowSize(game.name);
         if (!callHook(game.hooks.graphics.setFullScreenMode, true, m_clientWidth, m_clientHeight))
             return; // the display refused: stay in the window
         m_window->setFullScreen(true);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class OCGameApplication : public OCWindow {
@@ -21,6 +22,10 @@ public:
     // start-up replaces it by the game's).
     void setIconPath(std::string iconPath) { m_iconPath = std::move(iconPath); }
     void setInitialTitle(std::string_view title) { m_title = title; }
+    // The launcher's scaling quality for this run, in place of the player setting.
+    void setScaleQualityOverride(std::optional<platform::ScaleQuality> q) { m_scaleOverride = q; }
+    // The quality the window scales with: the launcher's, else the player setting.
+    platform::ScaleQuality scaleQuality() const;
 
     // Start-up: settings, placement, the window (hidden), the back buffer, the game.
     // False when start-up ends (cancelled question, no start script, no game.ini).
@@ -90,6 +95,8 @@ public:
     void setBeforeShutDown(std::function<void()> fn) { m_beforeShutDown = std::move(fn); }
 
 private:
+    // The window's client size into the game's key, beside its position.
+    void rememberWindowSize(std::string_view gameName);
     void storeMouse(int32_t x, int32_t y);
     void showPopupMenu(int32_t x, int32_t y);
     void askToClose();
@@ -110,6 +117,7 @@ private:
     std::atomic<bool> m_appActive{false};
     std::atomic<int> m_popupMenuOpen{0};
     std::atomic<bool> m_destroyed{false};
+    std::optional<platform::ScaleQuality> m_scaleOverride;
     bool m_startFullScreen = false;
     bool m_gameStarted = false;
     bool m_shutDownDone = false;

@@ -28,6 +28,7 @@ struct LaunchOptions {
     std::string autoplayPath;
     std::string tracePath;
     std::string screenshotOnExit;
+    std::optional<platform::ScaleQuality> scaleQuality;
 };
 
 LaunchOptions readLaunch(const VnLaunch* launch) {
@@ -40,6 +41,8 @@ LaunchOptions readLaunch(const VnLaunch* launch) {
     o.autoplayPath = text(launch->autoplayPath);
     o.tracePath = text(launch->tracePath);
     o.screenshotOnExit = text(launch->screenshotOnExit);
+    if (launch->scaleQuality)
+        o.scaleQuality = platform::parseScaleQuality(launch->scaleQuality);
     if (platform::isSupportedCodePage(launch->codePage))
         platform::setAnsiCodePage(launch->codePage);
     return o;
@@ -70,6 +73,7 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
     OCGameApplication app(windowSystem, nCmdShow);
     app.setIconPath(options.iconPath);
     app.setInitialTitle(title ? title : "");
+    app.setScaleQualityOverride(options.scaleQuality);
     setTheApplication(&app);
     if (attach)
         attach(app.game());

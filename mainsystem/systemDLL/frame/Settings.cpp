@@ -38,6 +38,7 @@ constexpr Entry kEntries[] = {
     {"SkipStop", &PlayerSettings::SkipStop},
     {"LogWheel", &PlayerSettings::LogWheel},
     {"ExtraCG", &PlayerSettings::ExtraCG},
+    {"ScaleQuality", &PlayerSettings::ScaleQuality},
 };
 
 } // namespace
@@ -78,6 +79,7 @@ void applyDefaults(PlayerSettings& s, const MachineClass& machine) {
     s.SkipStop = 0;
     s.LogWheel = 1;
     s.ExtraCG = 0;
+    s.ScaleQuality = 1;
 }
 
 void loadSettings(PlayerSettings& settings, std::string_view gameName, const MachineClass& machine) {
@@ -124,6 +126,13 @@ WindowSettings loadWindowSettings(std::string_view gameName) {
         w.yPos = static_cast<int32_t>(*y);
     if (auto f = key->queryDword("FullScreen"))
         w.fullScreen = *f;
+    auto width = key->queryDword("WindowWidth");
+    auto height = key->queryDword("WindowHeight");
+    // A size counts only whole and with pixels in it.
+    if (width && height && static_cast<int32_t>(*width) > 0 && static_cast<int32_t>(*height) > 0) {
+        w.width = static_cast<int32_t>(*width);
+        w.height = static_cast<int32_t>(*height);
+    }
     return w;
 }
 
@@ -133,4 +142,14 @@ void saveWindowPosition(std::string_view gameName, int32_t x, int32_t y) {
         return;
     if (key->setDword("XPos", static_cast<uint32_t>(x)))
         (void)key->setDword("YPos", static_cast<uint32_t>(y));
+}
+
+void saveWindowSize(std::string_view gameName, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return;
+    auto key = platform::settingsStore()->openKey(gameName, platform::KeyOpen::Create);
+    if (!key)
+        return;
+    if (key->setDword("WindowWidth", static_cast<uint32_t>(width)))
+        (void)key->setDword("WindowHeight", static_cast<uint32_t>(height));
 }

@@ -49,6 +49,9 @@ struct PlayerSettings {
     SettingValue<uint32_t> SkipStop;
     SettingValue<uint32_t> LogWheel;
     SettingValue<uint32_t> ExtraCG;
+    // How the picture is scaled when the window is not its size: 0 smooth, 1 sharp,
+    // 2 integer (anything else reads as sharp).
+    SettingValue<uint32_t> ScaleQuality{1};
 
     // Not stored: changed by the settings dialog for this run only.
     SettingValue<uint32_t> debugMode;
@@ -77,11 +80,15 @@ void loadSettings(PlayerSettings& settings, std::string_view gameName, const Mac
 // Creates or opens the key and writes every value; silent when the key cannot be created.
 void saveSettings(const PlayerSettings& settings, std::string_view gameName);
 
-// The window values of the same key: XPos, YPos and FullScreen (the start-up choice).
+// The window values of the same key: XPos, YPos, FullScreen (the start-up choice) and the
+// client size the player gave the window, WindowWidth and WindowHeight.
 struct WindowSettings {
     std::optional<int32_t> xPos;
     std::optional<int32_t> yPos;
     uint32_t fullScreen = 0;
+    std::optional<int32_t> width;
+    std::optional<int32_t> height;
 };
 WindowSettings loadWindowSettings(std::string_view gameName);
 void saveWindowPosition(std::string_view gameName, int32_t x, int32_t y);
+void saveWindowSize(std::string_view gameName, int32_t width, int32_t height);

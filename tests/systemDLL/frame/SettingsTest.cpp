@@ -115,7 +115,7 @@ TEST(Settings, SaveWritesEveryValueAndDeletingTheKeyRestoresDefaults) {
     for (const char* name : {"MMXUsed", "FullScreen", "SkipEffect", "SkipHold", "SkipMessage", "SkipMode",
                              "shading", "EditComment", "MovieMode", "MovieSkip", "Antialiasing",
                              "BackgroundTrans", "MessageEffect", "AutoHitret", "HitretWait", "VoiceSync",
-                             "MessageSpeed", "TimeOut", "SkipStop", "LogWheel", "ExtraCG"})
+                             "MessageSpeed", "TimeOut", "SkipStop", "LogWheel", "ExtraCG", "ScaleQuality"})
         EXPECT_TRUE(key->queryDword(name).has_value()) << name;
     EXPECT_EQ(key->queryDword("MessageSpeed"), 9u);
 

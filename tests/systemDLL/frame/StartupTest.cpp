@@ -149,7 +149,9 @@ TEST(Startup, SmallScreenQuestion) {
             continue;
         EXPECT_EQ(h.app.fullScreen(), c.fullScreen);
         if (!c.fullScreen) {
-            EXPECT_EQ(h.window().state().position, (platform::Point{-80, -60})); // centred, unclamped
+            // A window after all, as large as the screen allows.
+            EXPECT_EQ(h.window().state().position, (platform::Point{0, 0}));
+            EXPECT_EQ(h.window().state().clientSize, (platform::Size{640, 480}));
         }
     }
 }
@@ -249,4 +251,48 @@ TEST(Startup, ScreenSizeLimitIsTheBackBuffersBytes) {
     EXPECT_FALSE(screenSizeFits(16384, 5462)); // one row more passes 256 MB
     EXPECT_FALSE(screenSizeFits(16385, 1));
     EXPECT_FALSE(screenSizeFits(1, 16385));
+}
+
+TEST(Startup, TheWindowSizeAndScaleQualityComeFromTheSettingsAndTheSizeIsKept) {
+    struct Case {
+        const char* what;
+        std::optional<platform::Size> saved;
+        std::optional<uint32_t> qualitySetting;
+        std::optional<platform::ScaleQuality> launcher;
+        platform::Size client;
+        platform::ScaleQuality quality;
+    };
+    using Q = platform::ScaleQuality;
+    const Case cases[] = {
+        {"first run", {}, {}, {}, {800, 600}, Q::Sharp},
+        {"a remembered size", platform::Size{1000, 700}, {}, {}, {1000, 700}, Q::Sharp},
+        {"a remembered size larger than the screen", platform::Size{4000, 3000}, {}, {}, {1440, 1080}, Q::Sharp},
+        {"smooth chosen", {}, 0u, {}, {800, 600}, Q::Smooth},
+        {"integer chosen", {}, 2u, {}, {800, 600}, Q::Integer},
+        {"a stored value out of range", {}, 7u, {}, {800, 600}, Q::Sharp},
+        {"the launcher's choice wins", {}, 0u, Q::Integer, {800, 600}, Q::Integer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        h.windows.setWorkArea({0, 0, 1920, 1080});
+        if (c.saved)
+            saveWindowSize("frametest", c.saved->width, c.saved->height);
+        if (c.qualitySetting) {
+            auto key = h.settings.store().openKey("frametest", platform::KeyOpen::Create);
+            ASSERT_TRUE(key && key->setDword("ScaleQuality", *c.qualitySetting));
+        }
+        h.app.setScaleQualityOverride(c.launcher);
+        ASSERT_TRUE(h.start(waitingStep));
+        EXPECT_EQ(h.window().state().clientSize, c.client);
+        EXPECT_EQ(h.window().state().scaleQuality, c.quality);
+        // The back buffer keeps the game's size whatever the window's.
+        EXPECT_EQ(h.app.backBuffer()->width(), 800);
+        // The player resizes the window; the size is there for the next run.
+        h.window().setClientSize(platform::Size{1234, 567});
+        h.app.destroyWindow();
+        const WindowSettings w = loadWindowSettings("frametest");
+        EXPECT_EQ(w.width, 1234);
+        EXPECT_EQ(w.height, 567);
+    }
 }

@@ -20,6 +20,7 @@ typedef struct VnLaunch {
     const char* autoplayPath;     // --autoplay FILE or null
     const char* tracePath;        // --trace FILE or null
     const char* screenshotOnExit; // --screenshot-on-exit PNG or null
+    const char* scaleQuality;     // --scale smooth|sharp|integer for this run, or null
     int exitStatus;               // written by run(): 0, or non-zero when the run failed
     char exitMessage[512];        // written by run(): why, in UTF-8 (empty when fine)
 } VnLaunch;
