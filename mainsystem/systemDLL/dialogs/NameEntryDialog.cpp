@@ -29,11 +29,9 @@ public:
     NameEntryDialog(const NameRecord& record, QWidget* owner)
         : EngineDialog(NameDialogId, "请输入姓名", owner), m_record(record) {
         setClientSize(kClientWidth, kClientHeight);
-        auto* family = new QLabel(QString::fromUtf8("姓"));
-        family->setParent(this);
+        auto* family = new QLabel(QString::fromUtf8("姓"), this);
         family->setGeometry(scaled(kFamilyX, kLabelY, kEditWidth, kLabelHeight));
-        auto* given = new QLabel(QString::fromUtf8("名"));
-        given->setParent(this);
+        auto* given = new QLabel(QString::fromUtf8("名"), this);
         given->setGeometry(scaled(kGivenX, kLabelY, kEditWidth, kLabelHeight));
 
         m_first = addEdit(FamilyNameEditId, kFamilyX, record.firstLimit);
@@ -42,9 +40,9 @@ public:
         given->setBuddy(m_second);
         putRecordBack();
 
-        m_note = new QLabel;
+        // Why something the player gave was left out (no control of its own).
+        m_note = new QLabel(this);
         m_note->setObjectName(QStringLiteral("note"));
-        m_note->setParent(this);
         m_note->setWordWrap(true);
         m_note->setGeometry(scaled(kNoteX, kNoteY, kNoteWidth, kNoteHeight));
 

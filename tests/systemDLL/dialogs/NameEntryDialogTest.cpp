@@ -121,10 +121,7 @@ public:
                 fault = "no dialog open";
                 return;
             }
-            if (const char* path = std::getenv("VN_NAME_DIALOG_SHOT"); path && !shotTaken) {
-                dialog->grab().toImage().save(QString::fromLocal8Bit(path));
-                shotTaken = true;
-            }
+            onScreen = dialog;
             first = qobject_cast<QLineEdit*>(dialog->control(dialogs::FamilyNameEditId));
             second = qobject_cast<QLineEdit*>(dialog->control(dialogs::GivenNameEditId));
             drive(*dialog, *dialog);
@@ -136,6 +133,12 @@ public:
             }
         });
         return dialogs::runNameDialog(game, record);
+    }
+
+    // VN_NAME_DIALOG_SHOT names a PNG file for a picture of the dialog as it is now.
+    void shot() {
+        if (const char* path = std::getenv("VN_NAME_DIALOG_SHOT"); path && onScreen)
+            onScreen->grab().toImage().save(QString::fromLocal8Bit(path));
     }
 
     // The acts of the automation.
@@ -152,7 +155,7 @@ public:
     std::vector<std::string> reports;
     std::string note;
     std::string fault;
-    bool shotTaken = false;
+    QWidget* onScreen = nullptr; // the dialog while it is driven
     QLineEdit* first = nullptr;
     QLineEdit* second = nullptr;
 
@@ -206,7 +209,7 @@ TEST_F(NameDialog, EndsAsThePlayerLeavesIt) {
          NameDialogEnd::Confirmed, 1, "Ibiku", "", ""},
         {"a character the code page lacks is refused with a note",
          [](NameDialog& t, dialogs::EngineDialog&, frame::OpenDialog& o) {
-             t.type(o, "김"), t.act(o, 1006), t.type(o, "金"), t.act(o, 1);
+             t.type(o, "김"), t.act(o, 1006), t.type(o, "金"), t.shot(), t.act(o, 1);
          },
          NameDialogEnd::Confirmed, 1, "金", "Tomaru", "「김」无法使用：游戏的字符集里没有这个字。"},
         {"Escape keeps the names",
