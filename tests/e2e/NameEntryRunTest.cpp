@@ -160,3 +160,15 @@ TEST(NameEntryRun, NamesThatCannotBeVariablesAreLeftAlone) {
         << e2e::join(p.trace);
     EXPECT_NE(p.outcome.errors.find("NAMEENTRY"), std::string::npos) << p.outcome.errors;
 }
+
+// The player quits while the dialog is open: the names stay as they were, in the game and
+// in save.dat.
+TEST(NameEntryRun, QuittingFromTheDialogStoresNoName) {
+    Scratch s;
+    writeGame(s, "<SYSTEM cmd=\"1\" value=\"inputname\">\n{@2}{@1}<P>\n");
+    const Played p = play(s, "type 张\nquit\n");
+    EXPECT_EQ(p.outcome.exitCode, 0) << p.outcome.errors;
+    ASSERT_FALSE(p.trace.empty());
+    EXPECT_EQ(p.trace.back(), "end\tquit") << e2e::join(p.trace);
+    EXPECT_EQ(only(p.trace, {"dialog", "var"}), std::vector<std::string>{"dialog\t113\t请输入姓名"}) << e2e::join(p.trace);
+}
