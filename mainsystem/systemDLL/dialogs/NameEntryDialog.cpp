@@ -105,7 +105,7 @@ private:
 
     void showRefusal(Refusal why, const QString& character, int32_t limit) {
         if (why == Refusal::NotInCodePage)
-            m_note->setText(QString::fromUtf8("「%1」无法使用：游戏的字符集里没有这个字。").arg(character));
+            m_note->setText(QString::fromUtf8("「%1」不在游戏的字符集里，无法输入。").arg(character));
         else
             m_note->setText(QString::fromUtf8("每个名字最多%1个字节（全角字%2个）。").arg(limit).arg(limit / 2));
     }

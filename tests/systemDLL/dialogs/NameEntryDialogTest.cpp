@@ -211,7 +211,7 @@ TEST_F(NameDialog, EndsAsThePlayerLeavesIt) {
          [](NameDialog& t, dialogs::EngineDialog&, frame::OpenDialog& o) {
              t.type(o, "김"), t.act(o, 1006), t.type(o, "金"), t.shot(), t.act(o, 1);
          },
-         NameDialogEnd::Confirmed, 1, "金", "Tomaru", "「김」无法使用：游戏的字符集里没有这个字。"},
+         NameDialogEnd::Confirmed, 1, "金", "Tomaru", "「김」不在游戏的字符集里，无法输入。"},
         {"Escape keeps the names",
          [](NameDialog& t, dialogs::EngineDialog&, frame::OpenDialog& o) {
              t.type(o, "张"), o.pressKey(platform::vk::Escape);
@@ -315,7 +315,7 @@ TEST_F(NameDialog, UnderShiftJisTheLimitCountsItsBytes) {
     EXPECT_EQ(fault, "");
     EXPECT_EQ(utf8(record.first), "山田太");
     EXPECT_EQ(utf8(record.second), "太郎");
-    EXPECT_EQ(note, "「张」无法使用：游戏的字符集里没有这个字。");
+    EXPECT_EQ(note, "「张」不在游戏的字符集里，无法输入。");
 }
 
 } // namespace
