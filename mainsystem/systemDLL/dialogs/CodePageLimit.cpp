@@ -11,7 +11,9 @@ namespace dialogs {
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
 
 int codePageLength(const QString& s, int codePage) {
     return static_cast<int>(platform::fromUtf8(utf8(s), codePage).size());
@@ -20,7 +22,8 @@ int codePageLength(const QString& s, int codePage) {
 } // namespace
 
 int codePageBytes(const QString& character, int codePage) {
-    const bool pair = character.size() == 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate();
+    const bool pair =
+        character.size() == 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate();
     if (character.isEmpty() || (character[0].isSurrogate() && !pair))
         return 0; // half a pair is no character at all
     const char32_t u = character.toUcs4().front();
@@ -46,7 +49,8 @@ Fitted fitInsertion(const QString& before, const QString& after, int limit, int 
     if (head > 0 && head < after.size() && after[head].isLowSurrogate())
         --head;
     qsizetype tail = 0;
-    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    while (tail < shorter - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
     if (tail > 0 && after[after.size() - tail].isLowSurrogate())
         --tail;
@@ -92,13 +96,15 @@ Fitted fitInsertion(const QString& before, const QString& after, int limit, int 
 CodePageLimit::CodePageLimit(QLineEdit* edit, int limit, int codePage)
     : QValidator(edit), m_accepted(edit->text()), m_limit(limit), m_codePage(codePage) {
     // The edit's text after every change it keeps is what the next change is judged against.
-    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_accepted = text; });
+    QObject::connect(edit, &QLineEdit::textChanged, this,
+                     [this](const QString& text) { m_accepted = text; });
 }
 
 QValidator::State CodePageLimit::validate(QString& input, int& pos) const {
     auto* self = const_cast<CodePageLimit*>(this);
-    const Fitted fitted = fitInsertion(m_accepted, input, m_limit, m_codePage,
-                                       [self](Refusal why, const QString& c) { Q_EMIT self->refused(why, c); });
+    const Fitted fitted =
+        fitInsertion(m_accepted, input, m_limit, m_codePage,
+                     [self](Refusal why, const QString& c) { Q_EMIT self->refused(why, c); });
     if (fitted.text != input) {
         input = fitted.text;
         pos = fitted.cursor;

@@ -66,7 +66,9 @@ void nameEntryTag(OCGame& game, const ScanString& text) {
     const bool use1 = usableName(name1);
     const bool use2 = usableName(name2);
     if (!use1 || !use2)
-        std::fprintf(stderr, "korvane: NAMEENTRY: a variable name is empty or holds a brace (name1 \"%s\", name2 \"%s\")%s\n",
+        std::fprintf(stderr,
+                     "korvane: NAMEENTRY: a variable name is empty or holds a brace (name1 \"%s\", "
+                     "name2 \"%s\")%s\n",
                      platform::toUtf8(name1.view()).c_str(), platform::toUtf8(name2.view()).c_str(),
                      use1 || use2 ? "" : ": nothing to ask for");
     if (!use1 && !use2)
@@ -74,7 +76,8 @@ void nameEntryTag(OCGame& game, const ScanString& text) {
 
     NameRecord record;
     script::Variable* first = use1 ? &variables.findOrCreate(name1.view(), Scope::Global) : nullptr;
-    script::Variable* second = use2 ? &variables.findOrCreate(name2.view(), Scope::Global) : nullptr;
+    script::Variable* second =
+        use2 ? &variables.findOrCreate(name2.view(), Scope::Global) : nullptr;
     if ((!first || first->value.empty()) && (!second || second->value.empty())) {
         if (first)
             variables.assign(*first, def1.view());

@@ -21,8 +21,12 @@ constexpr int kFamilyX = 12, kGivenX = 132;
 constexpr int kNoteX = 12, kNoteY = 60, kNoteWidth = 228, kNoteHeight = 40;
 constexpr int kButtonY = 112, kButtonWidth = 108, kButtonHeight = 26;
 
-QString engineText(const ScanString& bytes) { return QString::fromStdString(platform::toUtf8(bytes.view())); }
-ScanString fromEdit(const QLineEdit* edit) { return ScanString(platform::fromUtf8(edit->text().toStdString())); }
+QString engineText(const ScanString& bytes) {
+    return QString::fromStdString(platform::toUtf8(bytes.view()));
+}
+ScanString fromEdit(const QLineEdit* edit) {
+    return ScanString(platform::fromUtf8(edit->text().toStdString()));
+}
 
 class NameEntryDialog : public EngineDialog {
 public:
@@ -84,8 +88,9 @@ private:
         addControl(id, edit, x, kEditY, kEditWidth, kEditHeight);
         auto* check = new CodePageLimit(edit, limit, platform::ansiCodePage());
         edit->setValidator(check);
-        QObject::connect(check, &CodePageLimit::refused, this,
-                         [this, limit](Refusal why, const QString& c) { showRefusal(why, c, limit); });
+        QObject::connect(
+            check, &CodePageLimit::refused, this,
+            [this, limit](Refusal why, const QString& c) { showRefusal(why, c, limit); });
         return edit;
     }
 
@@ -105,9 +110,12 @@ private:
 
     void showRefusal(Refusal why, const QString& character, int32_t limit) {
         if (why == Refusal::NotInCodePage)
-            m_note->setText(QString::fromUtf8("「%1」不在游戏的字符集里，无法输入。").arg(character));
+            m_note->setText(
+                QString::fromUtf8("「%1」不在游戏的字符集里，无法输入。").arg(character));
         else
-            m_note->setText(QString::fromUtf8("每个名字最多%1个字节（全角字%2个）。").arg(limit).arg(limit / 2));
+            m_note->setText(QString::fromUtf8("每个名字最多%1个字节（全角字%2个）。")
+                                .arg(limit)
+                                .arg(limit / 2));
     }
 
     const NameRecord m_record;
@@ -120,7 +128,8 @@ private:
 
 NameDialogEnd runNameDialog(OCGame& game, NameRecord& record) {
     const std::optional<int32_t> code = runEngineDialog(
-        game, [&record](QWidget* owner) -> EngineDialog* { return new NameEntryDialog(record, owner); },
+        game,
+        [&record](QWidget* owner) -> EngineDialog* { return new NameEntryDialog(record, owner); },
         [&record](EngineDialog& dialog, int32_t end) {
             if (end == IdOk)
                 static_cast<NameEntryDialog&>(dialog).readInto(record);

@@ -1,10 +1,10 @@
 // The name entry dialog on the window thread, driven as the automation and the desktop's
 // input method drive it, and the byte limit behind its two edits.
+#include "dialogs/NameEntryDialog.h"
 #include "automation/OpenDialog.h"
 #include "base/Report.h"
 #include "dialogs/CodePageLimit.h"
 #include "dialogs/EngineDialog.h"
-#include "dialogs/NameEntryDialog.h"
 #include "frame/OCGame.h"
 #include "platform/CodePage.h"
 #include "platform/Window.h"
@@ -32,9 +32,15 @@ using dialogs::Refusal;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-ScanString bytes(const char* utf8) { return ScanString(platform::fromUtf8(utf8)); }
-std::string utf8(const ScanString& s) { return platform::toUtf8(s.view()); }
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+ScanString bytes(const char* utf8) {
+    return ScanString(platform::fromUtf8(utf8));
+}
+std::string utf8(const ScanString& s) {
+    return platform::toUtf8(s.view());
+}
 
 // ---- the limit on its own
 
@@ -48,7 +54,9 @@ struct FitCase {
     const char* refusals; // "N" not in the code page, "L" too long, in the order heard
 };
 
-std::u16string u(const char* utf8) { return q(utf8).toStdU16String(); }
+std::u16string u(const char* utf8) {
+    return q(utf8).toStdU16String();
+}
 
 TEST(CodePageLimit, KeepsOfAnInsertionWhatTheCodePageHoldsWithinTheLimit) {
     const std::u16string tenThousand(10000, u'x');
@@ -58,19 +66,23 @@ TEST(CodePageLimit, KeepsOfAnInsertionWhatTheCodePageHoldsWithinTheLimit) {
         {"a fourth is refused", 936, "张三李", u("张三李四"), "张三李", 3, "L"},
         {"seven single bytes: the seventh goes", 936, "", u("abcdefg"), "abcdef", 6, "L"},
         {"a double-byte character after five bytes", 936, "abcde", u("abcde张"), "abcde", 5, "L"},
-        {"a paste cut at the first character past the limit", 936, "ab", u("ab张三李四"), "ab张三", 4, "L"},
+        {"a paste cut at the first character past the limit", 936, "ab", u("ab张三李四"), "ab张三",
+         4, "L"},
         {"a paste of 10,000 characters", 936, "", tenThousand, "xxxxxx", 6, "L"},
         {"inserted between two kept characters", 936, "ab", u("a张三李b"), "a张三b", 3, "L"},
         {"a selection replaced", 936, "Ibiku", u("张"), "张", 1, ""},
-        {"a refused character typed over a selection keeps the selected text", 936, "Ibiku", u("😀"), "Ibiku", 0, "N"},
+        {"a refused character typed over a selection keeps the selected text", 936, "Ibiku", u("😀"),
+         "Ibiku", 0, "N"},
         {"the same character inserted twice", 936, "aa", u("aaa"), "aaa", 3, ""},
         {"deleting is always taken", 936, "abc", u("ac"), "ac", 1, ""},
-        {"text beyond the limit from before stays", 936, "Tomaruuu", u("Tomaruu"), "Tomaruu", 7, ""},
+        {"text beyond the limit from before stays", 936, "Tomaruuu", u("Tomaruu"), "Tomaruu", 7,
+         ""},
         {"but nothing more goes in", 936, "Tomaruuu", u("Tomaruuux"), "Tomaruuu", 8, "L"},
         {"a character outside the code page, heard once", 936, "", u("a😀b😀c"), "abc", 3, "N"},
         {"both reasons", 936, "", u("😀abcdefg"), "abcdef", 6, "NL"},
         {"a lone surrogate", 936, "a", std::u16string(u"a\xD800"), "a", 1, "N"},
-        {"control characters go without a word", 936, "", std::u16string(u"a\nb\tc\x7F"), "abc", 3, ""},
+        {"control characters go without a word", 936, "", std::u16string(u"a\nb\tc\x7F"), "abc", 3,
+         ""},
         {"a simplified character Shift-JIS lacks", 932, "", u("张三"), "三", 1, "N"},
         {"kana take two bytes in Shift-JIS", 932, "", u("ともまるa"), "ともま", 3, "L"},
         {"half-width katakana take one", 932, "", u("ｲﾋﾞｸｲﾋﾞｸ"), "ｲﾋﾞｸｲﾋ", 6, "L"},
@@ -78,9 +90,11 @@ TEST(CodePageLimit, KeepsOfAnInsertionWhatTheCodePageHoldsWithinTheLimit) {
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string heard;
-        const dialogs::Fitted f = dialogs::fitInsertion(
-            q(c.before), QString::fromStdU16String(c.after), 6, c.codePage,
-            [&heard](Refusal why, const QString&) { heard += why == Refusal::NotInCodePage ? "N" : "L"; });
+        const dialogs::Fitted f =
+            dialogs::fitInsertion(q(c.before), QString::fromStdU16String(c.after), 6, c.codePage,
+                                  [&heard](Refusal why, const QString&) {
+                                      heard += why == Refusal::NotInCodePage ? "N" : "L";
+                                  });
         EXPECT_EQ(f.text.toStdString(), c.text);
         EXPECT_EQ(f.cursor, c.cursor);
         EXPECT_EQ(heard, c.refusals);
@@ -97,12 +111,13 @@ public:
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
         platform::setAnsiCodePage(936);
-        m_sink = report::addSink([this](std::string_view kind, const std::vector<std::string>& fields) {
-            std::string line(kind);
-            for (const std::string& f : fields)
-                line += "\t" + platform::toUtf8(f);
-            reports.push_back(line);
-        });
+        m_sink =
+            report::addSink([this](std::string_view kind, const std::vector<std::string>& fields) {
+                std::string line(kind);
+                for (const std::string& f : fields)
+                    line += "\t" + platform::toUtf8(f);
+                reports.push_back(line);
+            });
     }
     void TearDown() override {
         report::removeSink(m_sink);
@@ -218,7 +233,9 @@ TEST_F(NameDialog, EndsAsThePlayerLeavesIt) {
          },
          NameDialogEnd::Kept, 2, "Ibiku", "Tomaru", ""},
         {"the window's close keeps the names",
-         [](NameDialog& t, dialogs::EngineDialog& d, frame::OpenDialog& o) { t.type(o, "张"), d.close(); },
+         [](NameDialog& t, dialogs::EngineDialog& d, frame::OpenDialog& o) {
+             t.type(o, "张"), d.close();
+         },
          NameDialogEnd::Kept, -1, "Ibiku", "Tomaru", ""},
     };
     for (const Case& c : cases) {
@@ -226,14 +243,16 @@ TEST_F(NameDialog, EndsAsThePlayerLeavesIt) {
         reports.clear();
         note.clear();
         NameRecord record{bytes("Ibiku"), 6, bytes("Tomaru"), 6};
-        const NameDialogEnd end = run(record, [&](dialogs::EngineDialog& d, frame::OpenDialog& o) { c.drive(*this, d, o); });
+        const NameDialogEnd end = run(
+            record, [&](dialogs::EngineDialog& d, frame::OpenDialog& o) { c.drive(*this, d, o); });
         EXPECT_EQ(fault, "");
         EXPECT_EQ(end, c.end);
         EXPECT_EQ(utf8(record.first), c.first);
         EXPECT_EQ(utf8(record.second), c.second);
         EXPECT_EQ(note, c.note);
-        EXPECT_EQ(reports, (std::vector<std::string>{"dialog\t113\t请输入姓名", "wait\tdialog",
-                                                     "dialog-end\t113\t" + std::to_string(c.code)}));
+        EXPECT_EQ(reports,
+                  (std::vector<std::string>{"dialog\t113\t请输入姓名", "wait\tdialog",
+                                            "dialog-end\t113\t" + std::to_string(c.code)}));
     }
 }
 
@@ -244,7 +263,8 @@ TEST_F(NameDialog, TakesTheInputMethodsPreeditAndItsCommitWithinTheLimit) {
         first->deselect();
         first->end(false);
         // The player composes "li" with the input method: shown in the edit, not its text yet.
-        QInputMethodEvent compose(q("li"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
+        QInputMethodEvent compose(q("li"),
+                                  {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
         QCoreApplication::sendEvent(first, &compose);
         duringPreedit = first->text();
         // The commit ends the composition; its second character would pass the limit.
