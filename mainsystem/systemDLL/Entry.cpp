@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "Subsystems.h"
 
+#include "dialogs/NameEntryAttach.h"
 #include "dialogs/SaveLoadAttach.h"
 #include "dialogs/SettingsAttach.h"
 #include "frame/OCGame.h"
@@ -28,6 +29,7 @@ void attachSubsystems(OCGame& game) {
     sound::attachSound(game);
     dialogs::attachSaveLoadScreen(game);
     dialogs::attachSettingsDialog(game);
+    dialogs::attachNameEntry(game);
 }
 
 std::vector<uint16_t> handledTagCodes() {

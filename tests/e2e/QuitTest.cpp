@@ -139,7 +139,7 @@ TEST_P(QuitAt, RunReturnsThroughTheShutDownOrderWithoutHanging) {
     std::string acts = std::string_view(point.start) == "chapter1.txt" ? "answer no\nanswer yes\n" : "";
     acts += "answer yes   # the question of closing\n";
     if (std::string_view(point.start) == "start.txt")
-        acts += "wait movie   # the opening movie plays to its end\n";
+        acts += "wait movie   # the opening movie plays to its end\ncontrol 1    # the hero's name: the defaults\n";
     for (int i = 0; i < (point.clicks < 0 ? 40 : point.clicks); ++i)
         acts += "click\n";
     acts += point.acts;

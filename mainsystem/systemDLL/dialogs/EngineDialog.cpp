@@ -250,28 +250,11 @@ bool EngineDialog::typeText(std::string_view utf8, std::string& error) {
         error = "no edit of the dialog " + std::to_string(m_id) + " has the focus";
         return false;
     }
-    // Characters a keyboard gives are keys; the rest arrives as an input method commits it.
-    const QString text = fromUtf8(utf8);
-    QString composed;
-    auto commit = [&] {
-        if (composed.isEmpty())
-            return;
-        QInputMethodEvent event;
-        event.setCommitString(composed);
-        QCoreApplication::sendEvent(target, &event);
-        composed.clear();
-    };
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u < 0x7F) {
-            commit();
-            const int key = (u >= 'a' && u <= 'z') ? u - 'a' + Qt::Key_A : u;
-            sendKey(target, key, QString(c));
-        } else {
-            composed += c;
-        }
-    }
-    commit();
+    // The text arrives as the desktop's input method commits what the player composed: one
+    // commit, which the edit takes as a whole (or cuts, as its limit says).
+    QInputMethodEvent event;
+    event.setCommitString(fromUtf8(utf8));
+    QCoreApplication::sendEvent(target, &event);
     return true;
 }
 

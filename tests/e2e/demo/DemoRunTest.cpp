@@ -268,6 +268,7 @@ TEST(DemoRun, TheDirectWayIntoTheHouseStaysDry) {
     e2e::useFastText(s, "vndemo");
     const std::string acts = "answer no\nanswer yes\n"               // chapter1's two questions
                              "wait movie\n"                          // the opening movie
+                             "control 1\n"                           // the hero's name: the defaults
                              "click\nclick\nclick\nclick\n"          // start.txt
                              "click\nclick\nclick\nclick\nclick\n"  // motion.txt
                              "click\nclick\nclick\n"                  // chapter1 to the stars

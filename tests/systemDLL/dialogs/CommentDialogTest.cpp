@@ -104,7 +104,7 @@ TEST(CommentDialog, DrivenByAutoplayAnswersTheEditedTextOrNothing) {
         const char* comment;
     };
     const Case cases[] = {
-        // The edit focused and selected again, typed over (keys and input-method text), OK.
+        // The edit focused and selected again, typed over (one input-method commit), OK.
         {"control 1002\ntype 新的 comment\ncontrol 1\n", "1", "新的 comment"},
         // Focused and selected from the start; Enter presses the default button.
         {"type abc\nkey Enter\n", "1", "abc"},
