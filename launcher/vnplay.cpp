@@ -23,8 +23,8 @@ void usage(FILE* out) {
         "options:\n"
         "  --window              start in a window (default)\n"
         "  --fullscreen          start in full screen\n"
-        "  --codepage 932|936    code page of the game's text (default 936, Chinese;\n"
-        "                        932 for Japanese data)\n"
+        "  --codepage 932|936    code page of the game's text: 932 Japanese (Shift-JIS),\n"
+        "                        936 Chinese (GBK); found from the game's files if not given\n"
         "  --headless            no window on screen and no sound device: for tests\n"
         "  --autoplay FILE       deliver the input acts of FILE at the game's waits\n"
         "  --trace FILE          write the engine's reports to FILE\n"
@@ -34,7 +34,8 @@ void usage(FILE* out) {
         "  --help                this text\n"
         "\n"
         "exit status: 0 the game ended; 1 it could not be opened, an engine error ended it\n"
-        "or a scripted run failed; 2 a bad command line; 128 + N stopped by signal N\n"
+        "or a scripted run failed; 2 a bad command line; 3 the game cannot start (no game.ini,\n"
+        "no start script, or a start script that is nowhere); 128 + N stopped by signal N\n"
         "(143 SIGTERM, 130 SIGINT: the game closes in order, a second signal ends it at once)\n",
         out);
 }
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     VnLaunch launch{};
     launch.size = sizeof launch;
     launch.version = VN_LAUNCH_VERSION;
-    launch.codePage = 936;
+    launch.codePage = VN_CODEPAGE_AUTO;
     int showCommand = VN_SW_SHOWNORMAL;
     std::string gameDir, autoplay, trace, screenshot;
 
@@ -135,6 +136,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     runFn(&launch, showCommand, "vnplay");
+    if (launch.startProblem != VN_START_OK) {
+        std::fprintf(stderr, "vnplay: the game in %s cannot start: %s\n", absolute(gameDir.c_str()).c_str(),
+                     launch.startMessage);
+        // What else went wrong on the way (a box nobody answered) is said too.
+        if (launch.exitMessage[0] && !std::strstr(launch.startMessage, launch.exitMessage))
+            std::fprintf(stderr, "vnplay: %s\n", launch.exitMessage);
+        return 3;
+    }
     if (launch.exitStatus != 0) {
         std::fprintf(stderr, "vnplay: %s\n",
                      launch.exitMessage[0] ? launch.exitMessage : "the game ended with an error");

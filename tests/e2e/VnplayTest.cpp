@@ -17,8 +17,8 @@ TEST(Vnplay, MissingGameIniExitsNonZeroNamingTheFileAndTheFolder) {
     std::filesystem::create_directories(s.path() / "game");
     s.write("acts.txt", "answer ignore   # the missing-file prompt\n");
     const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), s.file("game")}, s.file("err"));
-    EXPECT_NE(o.exitCode, 0);
-    EXPECT_NE(o.errors.find("vnplay: cannot open game.ini in the game folder " + s.file("game")), std::string::npos)
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_NE(o.errors.find("cannot start: cannot open game.ini in the game folder " + s.file("game")), std::string::npos)
         << o.errors;
 
     // Nobody answers the prompt of a headless run: it ends, quoting the box.
@@ -26,15 +26,6 @@ TEST(Vnplay, MissingGameIniExitsNonZeroNamingTheFileAndTheFolder) {
     EXPECT_NE(unanswered.exitCode, 0);
     EXPECT_NE(unanswered.errors.find("a message box had no answer"), std::string::npos) << unanswered.errors;
     EXPECT_NE(unanswered.errors.find("game.ini"), std::string::npos);
-}
-
-TEST(Vnplay, WithoutAStartScriptTheRunEndsAtOnceAndSilently) {
-    Scratch s;
-    s.writeGameText("game/game.ini", "[設定]\nname\t=\tnostart\n");
-    const auto o = e2e::runVnplay({"--headless", "--trace", s.file("trace"), s.file("game")}, s.file("err"));
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.errors.find("vnplay:"), std::string::npos) << o.errors;
-    EXPECT_EQ(e2e::lines(e2e::readFile(s.file("trace"))), std::vector<std::string>{"end\tnostart"});
 }
 
 TEST(Vnplay, BadOptionsAndAnUnreadableAutoplayFileAreReported) {

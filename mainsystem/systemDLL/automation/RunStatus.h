@@ -23,6 +23,13 @@ void noteRunFailure(std::string_view message);
 bool runFailed();
 std::string runFailureMessage();
 
+// Why the game could not start (the launcher exits 3 and says it), with the player's
+// message (UTF-8). run() itself goes on as it always did; the first problem noted wins.
+enum class StartProblem { None = 0, NoGameIni = 1, NoStartKey = 2, StartScriptMissing = 3 };
+void noteStartProblem(StartProblem problem, std::string_view message);
+StartProblem startProblem();
+std::string startProblemMessage();
+
 // SIGTERM or SIGINT asked the run to end: the end reason "signal", and the launcher exits
 // with 128 + the signal's number. 0 when no signal came.
 void noteSignal(int signalNumber);

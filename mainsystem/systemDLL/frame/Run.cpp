@@ -12,6 +12,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "platform/WindowThread.h"
+#include "resource/GameCodePage.h"
 #include "vn/Run.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@ struct LaunchOptions {
     std::string autoplayPath;
     std::string tracePath;
     std::string screenshotOnExit;
+    bool guessCodePage = false;
 };
 
 LaunchOptions readLaunch(const VnLaunch* launch) {
@@ -42,7 +44,20 @@ LaunchOptions readLaunch(const VnLaunch* launch) {
     o.screenshotOnExit = text(launch->screenshotOnExit);
     if (platform::isSupportedCodePage(launch->codePage))
         platform::setAnsiCodePage(launch->codePage);
+    o.guessCodePage = launch->codePage == VN_CODEPAGE_AUTO;
     return o;
+}
+
+// The code page from the game's own files, told to the player (who can override it) and
+// to the trace.
+void chooseCodePage() {
+    const base::CodePageGuess guess = resource::guessGameCodePage();
+    platform::setAnsiCodePage(static_cast<int>(guess.codePage));
+    std::fprintf(stderr, "vnplay: code page %u (%s) found from the game's files (Shift-JIS scored %d, GBK %d); "
+                         "--codepage 932|936 chooses one\n",
+                 guess.codePage, guess.codePage == 932 ? "Shift-JIS, Japanese" : "GBK, Chinese", guess.score932,
+                 guess.score936);
+    report::emit("codepage", {std::to_string(guess.codePage), "auto"});
 }
 
 void writeOutcome(VnLaunch* launch) {
@@ -56,6 +71,8 @@ void writeOutcome(VnLaunch* launch) {
         message = message.empty() ? stopped : stopped + "; " + message;
     }
     std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
+    launch->startProblem = static_cast<int>(startProblem());
+    std::snprintf(launch->startMessage, sizeof launch->startMessage, "%s", startProblemMessage().c_str());
 }
 
 void noteError(const OCException& e) {
@@ -132,6 +149,8 @@ int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction 
         writeOutcome(launch);
         return 0;
     }
+    if (options.guessCodePage)
+        chooseCodePage();
 
     try {
         auto windowSystem = platform::createQtWindowSystem(options.headless);
