@@ -7,12 +7,16 @@ namespace fontshim {
 
 inline constexpr uint16_t CommandChooseFont = 40023;
 inline constexpr uint16_t CommandSettings = 40013;
-// Japanese fonts (charset 128) become simplified-Chinese ones unless font.ini says otherwise.
+// Japanese fonts (charset 128) become simplified-Chinese ones unless font.ini says otherwise
+// or the game is Japanese (code page 932), where they stay Japanese.
 inline constexpr int DefaultReplacementCharset = 134;
 
-// The current face in the ANSI code page.
+// The current face in the ANSI code page: font.ini's or the player's; without one "宋体",
+// or a Japanese gothic face ("ＭＳ Ｐゴシック", IPA or Noto CJK JP through the platform's
+// aliases) when the game is Japanese. The code page is looked at on every call: it is set
+// by the engine after the library has loaded.
 std::string currentFace();
-// The character set that replaces 128.
+// The character set that replaces 128: font.ini's FONT_charset, else 134 (128 under 932).
 int replacementCharset();
 // The player's choice: it becomes the current face and is written to font.ini. False when
 // the file could not be written (the face is taken all the same).

@@ -64,3 +64,35 @@ TEST(JapaneseScene, WithoutACodePageOptionTheGameFilesDecideIt) {
             EXPECT_EQ(o.errors.find("code page"), std::string::npos) << c.what << "\n" << o.errors;
     }
 }
+
+// Without font.ini and without --codepage, the Japanese scene looks exactly as with its
+// font.ini (FONT_charset 128 and a Japanese gothic face): fontshim keeps the Japanese
+// character set and picks the Japanese face by itself under code page 932.
+TEST(JapaneseScene, WithoutFontIniTheTextIsDrawnInAJapaneseFace) {
+    namespace fs = std::filesystem;
+    Scratch s;
+    e2e::useFastText(s, "vndemo-ja");
+    const fs::path ja = fs::path(VN_BINARY_DIR) / "demo-ja";
+    ASSERT_TRUE(fs::exists(ja / "font.ini"));
+    const fs::path bare = s.path() / "bare";
+    fs::create_directories(bare);
+    for (const auto& entry : fs::directory_iterator(ja)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "font.ini" && name != "SAVE")
+            fs::create_symlink(entry.path(), bare / name);
+    }
+    s.write("with.acts", "screenshot with.png\nquit\n");
+    s.write("bare.acts", "screenshot bare.png\nquit\n");
+    const auto with = e2e::runVnplay({"--headless", "--codepage", "932", "--autoplay", s.file("with.acts"), ja.string()},
+                                     s.file("err1"));
+    const auto without = e2e::runVnplay({"--headless", "--autoplay", s.file("bare.acts"), bare.string()}, s.file("err2"));
+    EXPECT_EQ(with.exitCode, 0) << with.errors;
+    EXPECT_EQ(without.exitCode, 0) << without.errors;
+    const QImage reference(QString::fromStdString(s.file("with.png")));
+    const QImage shot(QString::fromStdString(s.file("bare.png")));
+    ASSERT_EQ(shot.size(), QSize(800, 600));
+    ASSERT_EQ(reference.size(), QSize(800, 600));
+    EXPECT_GT(e2e::countNear(shot, QRect(56, 450, 400, 30), Qt::white, 8), 40) << "no text in the box";
+    EXPECT_EQ(shot.convertToFormat(QImage::Format_RGB32), reference.convertToFormat(QImage::Format_RGB32))
+        << "the text differs from the one drawn with font.ini";
+}
