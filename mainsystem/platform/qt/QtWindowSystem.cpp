@@ -1,5 +1,6 @@
 // The Qt window system: the QApplication on the window thread, the window-thread
 // dispatcher and the message boxes.
+#include "platform/CodePage.h"
 #include "platform/Event.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowThread.h"
@@ -8,11 +9,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +126,18 @@ void headlessQtMessage(QtMsgType type, const QMessageLogContext& context, const 
         qt_message_output(type, context, message);
 }
 
+// Qt's own texts (standard buttons, file dialogs) in the language of the game's code page,
+// so that a Chinese or Japanese box does not carry English buttons. Nothing when Qt has no
+// translation installed: its English texts stay.
+std::unique_ptr<QTranslator> installQtTranslations(int codePage) {
+    const QString name = codePage == CodePageJapanese ? QStringLiteral("qtbase_ja") : QStringLiteral("qtbase_zh_CN");
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
 int g_argc = 1;
 char g_argv0[] = "vnplay";
 char* g_argv[] = {g_argv0, nullptr};
@@ -142,6 +157,7 @@ public:
         if (!QApplication::instance())
             m_app = std::make_unique<QApplication>(g_argc, g_argv);
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        m_translator = installQtTranslations(ansiCodePage());
         m_dispatcher = std::make_shared<Dispatcher>();
         const Qt::HANDLE windowThread = QThread::currentThreadId();
         auto dispatcher = m_dispatcher;
@@ -158,6 +174,9 @@ public:
         setMessageBoxHandler(std::move(m_previousHandler));
         clearWindowThreadDispatcher();
         m_dispatcher->detach();
+        if (m_translator)
+            QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
         m_app.reset();
         if (!m_runtimeFolder.empty()) {
             std::error_code ec;
@@ -226,6 +245,7 @@ private:
     bool m_headless;
     std::string m_runtimeFolder;
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<QTranslator> m_translator;
     // Shared with callers that may still be inside a dispatch when the system goes away.
     std::shared_ptr<Dispatcher> m_dispatcher;
     MessageBoxHandler m_previousHandler;
