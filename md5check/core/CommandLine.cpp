@@ -19,6 +19,7 @@ const char* const kUsageText =
     "  --codepage N   digest text in Windows code page N (936: GBK, 932: Shift-JIS);\n"
     "                 default: the locale's character set\n"
     "  --help         show this help\n"
+    "  --version      show the version\n"
     "  --             end of options (for a FILE whose name starts with '-')\n"
     "Exit status: 0 equal (or no EXPECTED), 1 different, 2 file unreadable or bad usage.\n";
 
@@ -38,6 +39,7 @@ CommandLine parseCommandLine(std::span<char* const> args) {
     std::vector<std::string_view> positional;
     std::optional<std::string_view> text;
     bool help = false;
+    bool version = false;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -47,6 +49,8 @@ CommandLine parseCommandLine(std::span<char* const> args) {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--version") {
+            version = true;
         } else if (arg == "--codepage" || arg == "--text") {
             if (i + 1 >= args.size()) {
                 return usage(std::string(arg) + " needs a value");
@@ -71,6 +75,8 @@ CommandLine parseCommandLine(std::span<char* const> args) {
     }
     if (help) {
         commandLine.mode = RunMode::Help;
+    } else if (version) {
+        commandLine.mode = RunMode::Version;
     } else if (text) {
         if (!positional.empty()) {
             return usage("--text takes no FILE");
@@ -99,6 +105,9 @@ int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* er
         return kExitUnreadable;
     case RunMode::Help:
         std::fputs(kUsageText, out);
+        return kExitEqual;
+    case RunMode::Version:
+        std::fprintf(out, "md5check %s\n", MD5CHECK_VERSION);
         return kExitEqual;
     case RunMode::Text: {
         // Arguments arrive in the locale's character set.

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-enum class RunMode { Window, File, Text, Help, Usage };
+enum class RunMode { Window, File, Text, Help, Version, Usage };
 
 // Exit codes of the command-line mode.
 enum ExitCode : int {
@@ -30,6 +30,6 @@ struct CommandLine {
 
 extern const char* const kUsageText;
 
-// Runs the modes without a window (File, Text, Help, Usage) and returns the exit code.
+// Runs the modes without a window (File, Text, Help, Version, Usage) and returns the exit code.
 // Output goes to out, errors and warnings to err.
 [[nodiscard]] int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err);

@@ -23,7 +23,8 @@ std::map<std::string, Entry>& registry() {
 }
 
 void usage(FILE* out) {
-    std::fprintf(out, "usage: vntool [--game DIR] [--codepage 932|936] COMMAND ARGS...\n\ncommands:\n");
+    std::fprintf(out, "usage: vntool [--game DIR] [--codepage 932|936] COMMAND ARGS...\n"
+                      "       vntool --version\n\ncommands:\n");
     for (const auto& [name, entry] : registry())
         std::fprintf(out, "  %-8s %s\n", name.c_str(), entry.summary.c_str());
 }
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
                 options.codePage = std::atoi(argv[++i]);
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("vntool %s\n", VNTOOL_VERSION);
             return 0;
         } else {
             words.emplace_back(a);
