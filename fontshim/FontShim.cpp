@@ -85,6 +85,12 @@ void loadSettings(const fs::path& folder) {
     }
 }
 
+} // namespace
+
+void readSettingsOf(const fs::path& folder) { loadSettings(folder); }
+
+namespace {
+
 // Loading the library reads font.ini of the current folder: the launcher has changed into
 // the game folder by then.
 __attribute__((constructor)) void onLoad() {
@@ -256,6 +262,11 @@ extern "C" VnFontHandle CreateFontIndirect(const VnLogFont* record) {
 }
 
 extern "C" void VnDeleteFont(VnFontHandle font) { delete vnPlatformFont(font); }
+
+extern "C" void VnFontShimReadSettings(const char* folder) {
+    std::error_code ec;
+    fontshim::readSettingsOf(folder ? std::filesystem::path(folder) : std::filesystem::current_path(ec));
+}
 
 extern "C" int TrackPopupMenuA(VnWindowHandle window, int showCommand) {
     auto* w = static_cast<QWidget*>(window);

@@ -1,6 +1,7 @@
 #pragma once
 // The state fontshim keeps for the process: the face and character set fonts get (read from
 // font.ini when the library loads) and the game window it has taken over.
+#include <filesystem>
 #include <string>
 
 namespace fontshim {
@@ -21,5 +22,7 @@ int replacementCharset();
 // The player's choice: it becomes the current face and is written to font.ini. False when
 // the file could not be written (the face is taken all the same).
 bool chooseFace(const std::string& face);
+// Reads font.ini of the folder (what loading the library does for the current folder).
+void readSettingsOf(const std::filesystem::path& folder);
 
 } // namespace fontshim

@@ -2,6 +2,7 @@
 // loads libsystem.so from beside itself, and calls run().
 #include "vn/Run.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,10 @@ namespace {
 
 void usage(FILE* out) {
     std::fputs(
-        "usage: vnplay [options] GAME_DIR\n"
+        "usage: vnplay [options] [GAME_DIR | GAME_DIR/game.ini]\n"
         "\n"
-        "Plays the game in GAME_DIR (the folder that holds game.ini).\n"
+        "Plays the game in GAME_DIR (the folder that holds game.ini). Without one, a window\n"
+        "lists the recent games and lets you pick or drop a game folder.\n"
         "\n"
         "options:\n"
         "  --window              start in a window (default)\n"
@@ -106,10 +108,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (gameDir.empty()) {
-        usage(stderr);
-        return 2;
+    // A game.ini named on the command line stands for its folder.
+    if (!gameDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path given(gameDir);
+        std::string leaf = given.filename().string();
+        for (char& c : leaf)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (leaf == "game.ini" && std::filesystem::is_regular_file(given, ec))
+            gameDir = given.has_parent_path() ? given.parent_path().string() : std::string(".");
     }
+    // Without a game folder the engine opens the game chooser first.
+    launch.chooseGame = gameDir.empty() ? 1 : 0;
 
     const auto here = programFolder();
     const std::string icon = (here / "vnplay-icon.png").string();
@@ -118,7 +128,7 @@ int main(int argc, char** argv) {
     launch.tracePath = trace.empty() ? nullptr : trace.c_str();
     launch.screenshotOnExit = screenshot.empty() ? nullptr : screenshot.c_str();
 
-    if (chdir(gameDir.c_str()) != 0) {
+    if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
         std::fprintf(stderr, "vnplay: cannot open the game folder %s: %s\n", gameDir.c_str(),
                      std::strerror(errno));
         return 1;
@@ -136,6 +146,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     runFn(&launch, showCommand, "vnplay");
+    if (launch.chooseGame)
+        gameDir = launch.chosenFolder;
     if (launch.startProblem != VN_START_OK) {
         std::fprintf(stderr, "vnplay: the game in %s cannot start: %s\n", absolute(gameDir.c_str()).c_str(),
                      launch.startMessage);

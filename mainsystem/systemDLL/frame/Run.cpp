@@ -3,11 +3,14 @@
 #include "automation/Autoplay.h"
 #include "base/ErrorBox.h"
 #include "base/OCException.h"
+#include "fontshim/FontShim.h"
 #include "frame/OCGameApplication.h"
+#include "frame/RecentGames.h"
 #include "base/Report.h"
 #include "automation/RunStatus.h"
 #include "automation/Trace.h"
 #include "platform/CodePage.h"
+#include "platform/FileLookup.h"
 #include "platform/MessageBox.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace frame {
@@ -30,6 +34,7 @@ struct LaunchOptions {
     std::string tracePath;
     std::string screenshotOnExit;
     bool guessCodePage = false;
+    bool chooseGame = false;
 };
 
 LaunchOptions readLaunch(const VnLaunch* launch) {
@@ -45,6 +50,7 @@ LaunchOptions readLaunch(const VnLaunch* launch) {
     if (platform::isSupportedCodePage(launch->codePage))
         platform::setAnsiCodePage(launch->codePage);
     o.guessCodePage = launch->codePage == VN_CODEPAGE_AUTO;
+    o.chooseGame = launch->chooseGame != 0;
     return o;
 }
 
@@ -78,6 +84,37 @@ void writeOutcome(VnLaunch* launch) {
 void noteError(const OCException& e) {
     noteEndReason("error");
     noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
+}
+
+// The game joins the chooser's recent games (a list the player's own runs fill).
+void rememberGame(const OCGame& game) {
+    const ScanString& title = game.title.empty() ? game.name : game.title;
+    recordRecentGame({platform::hostCurrentDirectory(), platform::toUtf8(title.view()), nowForRecentGames()});
+}
+
+// The player picks the game: the chooser on a window system of its own (the game's is made
+// once the code page is known), then the game folder becomes the current one and fontshim
+// reads its font.ini. False when nothing is to be played.
+bool chooseGameFolder(VnLaunch* launch, GameChooser chooser, std::vector<Act>& acts, bool headless) {
+    std::optional<std::string> folder;
+    if (chooser) {
+        auto windowSystem = platform::createQtWindowSystem(headless);
+        folder = chooser(acts, headless);
+    }
+    if (!folder) {
+        noteEndReason("chooser");
+        return false;
+    }
+    std::snprintf(launch->chosenFolder, sizeof launch->chosenFolder, "%s", folder->c_str());
+    std::error_code ec;
+    std::filesystem::current_path(*folder, ec);
+    if (ec) {
+        noteRunFailure("cannot open the game folder " + *folder + ": " + ec.message());
+        noteEndReason("startup");
+        return false;
+    }
+    VnFontShimReadSettings(folder->c_str());
+    return true;
 }
 
 // One game: the application on this thread's stack, from start-up to the end of the loop.
@@ -116,6 +153,7 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
         }
         return;
     }
+    rememberGame(app.game());
     app.showGameWindow();
     std::unique_ptr<AutoplayDriver> driver;
     if (options.headless || !options.autoplayPath.empty()) {
@@ -129,7 +167,7 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
 
 } // namespace
 
-int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach) {
+int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach, GameChooser chooser) {
     resetRunStatus();
     const LaunchOptions options = readLaunch(launch);
     setHeadlessRun(options.headless);
@@ -148,6 +186,21 @@ int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction 
         noteRunFailure("cannot write the trace file " + options.tracePath);
         writeOutcome(launch);
         return 0;
+    }
+    if (options.chooseGame) {
+        bool chosen = false;
+        try {
+            chosen = chooseGameFolder(launch, chooser, acts, options.headless);
+        } catch (const std::exception& e) {
+            noteRunFailure(e.what());
+            noteEndReason("error");
+        }
+        if (!chosen) {
+            report::emit("end", {platform::fromUtf8(endReason())});
+            trace.close();
+            writeOutcome(launch);
+            return 0;
+        }
     }
     if (options.guessCodePage)
         chooseCodePage();

@@ -23,6 +23,8 @@ typedef struct VnLaunch {
     const char* screenshotOnExit; // --screenshot-on-exit PNG or null
     int exitStatus;               // written by run(): 0, or non-zero when the run failed
     char exitMessage[512];        // written by run(): why, in UTF-8 (empty when fine)
+    int chooseGame;               // 1: no game folder was given, the player chooses one first
+    char chosenFolder[4096];      // written by run(): the folder the player chose (UTF-8)
     int startProblem;             // written by run(): VN_START_OK or why the game could not start
     char startMessage[4096];      // written by run(): that reason for the player, in UTF-8
 } VnLaunch;
