@@ -126,3 +126,61 @@ TEST(Vnplay, VersionPrintsTheProjectsVersionAndExitsZero) {
     EXPECT_EQ(std::string(line), std::string("vnplay ") + VN_PROJECT_VERSION + "\n");
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// vnplay without a game folder: the chooser, driven by the acts that lead the autoplay file;
+// the acts after it are the game's. "GAME" in an act stands for the game folder's path.
+TEST(Vnplay, WithoutAGameFolderTheChooserPicksTheGame) {
+    struct Case {
+        const char* what;
+        std::string acts;
+        int exitCode;
+        std::vector<std::string> traceStart; // the first lines of the trace
+        const char* end;                     // its last line
+        const char* said;                    // on stderr, or null
+    };
+    const std::vector<std::string> played{"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t1", "codepage\t936\tauto",
+                                          "title\tscript\\\\start.txt"};
+    const Case cases[] = {
+        {"the first recent game", "control 1001 0\ncontrol 1\nquit\n", 0, played, "end\tquit", nullptr},
+        {"a typed game folder", "control 1002\ntype GAME\nkey enter\nquit\n", 0, played, "end\tquit", nullptr},
+        {"a typed game.ini", "control 1002\ntype GAME/game.ini\ncontrol 1\nquit\n", 0, played, "end\tquit", nullptr},
+        {"a folder that is no game, then Cancel", "control 1002\ntype /\ncontrol 1\ncontrol 2\n", 0,
+         {"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t2"}, "end\tchooser", nullptr},
+        {"no acts for it", "", 1, {"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t2"}, "end\tchooser",
+         "the game chooser had no answer"},
+        {"a control it lacks", "control 999\n", 1, {"dialog\t120\tvnplay: choose a game"}, "end\tautoplay",
+         "the dialog 120 has no control 999"},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        s.writeGameText("game/game.ini", "[設定]\nname\t=\tchooser\ntitle\t=\t选择的游戏\nstart\t=\tstart.txt\n");
+        s.writeGameText("game/script/start.txt", "选好了。<K>\n");
+        // The other recent game lies further back.
+        s.write("config/vnplay/recent-games",
+                "2026-12-20 21:00\t" + s.file("game") + "\tchooser\n2026-12-01 08:00\t/games/elsewhere\telsewhere\n");
+        std::string acts = c.acts;
+        for (size_t at; (at = acts.find("GAME")) != std::string::npos;)
+            acts.replace(at, 4, s.file("game"));
+        s.write("acts.txt", acts);
+        const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace")},
+                                      s.file("err"));
+        EXPECT_EQ(o.exitCode, c.exitCode) << c.what << "\n" << o.errors;
+        const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+        ASSERT_GE(trace.size(), c.traceStart.size()) << c.what << "\n" << e2e::join(trace);
+        EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(c.traceStart.size())),
+                  c.traceStart)
+            << c.what;
+        EXPECT_EQ(trace.back(), c.end) << c.what;
+        if (c.said) {
+            EXPECT_NE(o.errors.find(c.said), std::string::npos) << c.what << "\n" << o.errors;
+        }
+        // A game played goes first in the recent games, under its title; otherwise nothing changes.
+        const std::vector<std::string> recent = e2e::lines(e2e::readFile(s.file("config/vnplay/recent-games")));
+        const std::string first = c.exitCode == 0 && c.traceStart == played
+                                      ? "\t" + s.file("game") + "\t选择的游戏"
+                                      : "2026-12-20 21:00\t" + s.file("game") + "\tchooser";
+        ASSERT_GE(recent.size(), 2u) << c.what;
+        const std::string& line = recent[0][0] == '#' ? recent[1] : recent[0];
+        EXPECT_NE(line.find(first), std::string::npos) << c.what << ": " << line;
+    }
+}
