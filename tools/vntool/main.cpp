@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
-        } else if (a == "--version") {
+        } else if (a == "--version" && words.empty()) {
+            // After the command word it is the command's own option (pak create --version N).
             std::printf("vntool %s\n", VNTOOL_VERSION);
             return 0;
         } else {
