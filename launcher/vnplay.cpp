@@ -120,6 +120,12 @@ int main(int argc, char** argv) {
     }
     // Without a game folder the engine opens the game chooser first.
     launch.chooseGame = gameDir.empty() ? 1 : 0;
+    if (launch.chooseGame && !launch.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM")) {
+        std::fputs("vnplay: no display for the game chooser: name a game folder\n\n", stderr);
+        usage(stderr);
+        return 2;
+    }
 
     const auto here = programFolder();
     const std::string icon = (here / "vnplay-icon.png").string();

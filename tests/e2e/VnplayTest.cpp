@@ -184,3 +184,19 @@ TEST(Vnplay, WithoutAGameFolderTheChooserPicksTheGame) {
         EXPECT_NE(line.find(first), std::string::npos) << c.what << ": " << line;
     }
 }
+
+TEST(Vnplay, WithoutAGameFolderOrADisplayItSaysSoAndShowsTheUsage) {
+    Scratch s;
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+        unsetenv(name);
+    }
+    const auto o = e2e::runVnplay({}, s.file("err"));
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.errors.rfind("vnplay: no display for the game chooser: name a game folder\n\nusage: vnplay", 0), 0u)
+        << o.errors;
+}
