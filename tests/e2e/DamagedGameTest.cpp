@@ -176,3 +176,20 @@ TEST(DamagedGame, TheMissingFileBoxNamesTheFullPath) {
     const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
     EXPECT_TRUE(has(trace, "box\t  文件夹 " + s.file("game") + "/game.ini 打开失败。\tignore")) << e2e::join(trace);
 }
+
+// The start script check finds what the first jump finds: labels, extensions and letter
+// case do not make a present script "nowhere".
+TEST(DamagedGame, AStartScriptThatIsThereStartsHoweverGameIniNamesIt) {
+    for (const char* start : {"start", "start#go", "start.txt#go", "START.TXT", "script\\start.txt"}) {
+        Scratch s;
+        s.writeGameText("game/game.ini", std::string("[設定]\nname\t=\tthere\nstart\t=\t") + start + "\n");
+        s.writeGameText(std::string("game/") + (std::string(start) == "script\\start.txt" ? "script/script/start.txt"
+                                                                                           : "script/start.txt"),
+                        "*go\n在。<K>\n");
+        s.write("acts.txt", "quit\n");
+        const auto o = e2e::runVnplay({"--headless", "--codepage", "936", "--autoplay", s.file("acts.txt"), s.file("game")},
+                                      s.file("err"));
+        EXPECT_EQ(o.exitCode, 0) << start << "\n" << o.errors;
+        EXPECT_EQ(o.errors.find("cannot start"), std::string::npos) << start << "\n" << o.errors;
+    }
+}
