@@ -143,7 +143,8 @@ TEST(Vnplay, WithoutAGameFolderTheChooserPicksTheGame) {
     const Case cases[] = {
         {"the first recent game", "control 1001 0\ncontrol 1\nquit\n", 0, played, "end\tquit", nullptr},
         {"a typed game folder", "control 1002\ntype GAME\nkey enter\nquit\n", 0, played, "end\tquit", nullptr},
-        {"a typed game.ini", "control 1002\ntype GAME/game.ini\ncontrol 1\nquit\n", 0, played, "end\tquit", nullptr},
+        {"a typed game.ini, an answer for the game before", "answer ok\ncontrol 1002\ntype GAME/game.ini\ncontrol 1\nquit\n",
+         0, played, "end\tquit", nullptr},
         {"a folder that is no game, then Cancel", "control 1002\ntype /\ncontrol 1\ncontrol 2\n", 0,
          {"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t2"}, "end\tchooser", nullptr},
         {"no acts for it", "", 1, {"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t2"}, "end\tchooser",

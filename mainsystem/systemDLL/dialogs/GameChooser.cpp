@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace dialogs {
@@ -199,7 +200,11 @@ private:
                 return;
             m_sleeping.invalidate();
         }
-        if (m_acts.empty() || !isChooserAct(m_acts.front().kind)) {
+        // Answers and captures are armed for the game's start: they stay where they are.
+        auto next = std::find_if(m_acts.begin(), m_acts.end(), [](const frame::Act& a) {
+            return a.kind != frame::ActKind::Answer && a.kind != frame::ActKind::Capture;
+        });
+        if (next == m_acts.end() || !isChooserAct(next->kind)) {
             if (m_headless) {
                 frame::noteRunFailure("the game chooser had no answer: a headless run without a game folder needs "
                                       "acts for it (control, type)");
@@ -211,8 +216,8 @@ private:
             }
             return;
         }
-        const frame::Act act = m_acts.front();
-        m_acts.erase(m_acts.begin());
+        const frame::Act act = *next;
+        m_acts.erase(next);
         std::string error;
         switch (act.kind) {
         case frame::ActKind::Control:
