@@ -403,3 +403,57 @@ TEST(QtMessageBox, StandardButtonsAreInTheLanguageOfTheCodePage) {
     }
     setAnsiCodePage(936);
 }
+
+// Before a game is known (the game chooser) Qt speaks the player's locale: English without
+// a translation, Japanese under ja_JP, whatever the code page.
+TEST(QtMessageBox, TheLocaleChoosesTheLanguageBeforeAGame) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"C", {"Cancel", "No", "Yes"}},
+        {"ja_JP.UTF-8", {"いいえ", "キャンセル", "はい"}},
+    };
+    setAnsiCodePage(936);
+    for (const Case& c : cases) {
+        const char* saved = std::getenv("LANGUAGE");
+        const std::string previous = saved ? saved : "";
+        setenv("LANGUAGE", c.locale, 1);
+        setenv("LC_ALL", c.locale, 1);
+        std::vector<std::string> texts;
+        {
+            const auto system = createQtWindowSystem(true, QtLanguage::Locale);
+            std::atomic<bool> done{false};
+            std::thread asker([&] {
+                (void)messageBoxUtf8("?", "", mb::YesNoCancel);
+                done = true;
+            });
+            QTimer player;
+            QObject::connect(&player, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !texts.empty())
+                    return;
+                for (QAbstractButton* b : box->buttons()) {
+                    QString t = b->text();
+                    t.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+                    texts.push_back(t.toStdString());
+                }
+                box->buttons().last()->click();
+            });
+            player.start(5);
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            asker.join();
+        }
+        unsetenv("LC_ALL");
+        if (saved)
+            setenv("LANGUAGE", previous.c_str(), 1);
+        else
+            unsetenv("LANGUAGE");
+        std::vector<std::string> wanted = c.texts;
+        std::sort(texts.begin(), texts.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(texts, wanted) << c.locale;
+    }
+}

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -127,12 +128,17 @@ void headlessQtMessage(QtMsgType type, const QMessageLogContext& context, const 
 }
 
 // Qt's own texts (standard buttons, file dialogs) in the language of the game's code page,
-// so that a Chinese or Japanese box does not carry English buttons. Nothing when Qt has no
-// translation installed: its English texts stay.
-std::unique_ptr<QTranslator> installQtTranslations(int codePage) {
-    const QString name = codePage == CodePageJapanese ? QStringLiteral("qtbase_ja") : QStringLiteral("qtbase_zh_CN");
+// so that a Chinese or Japanese box does not carry English buttons, or in the player's
+// locale's. Nothing when Qt has no translation for it: its English texts stay.
+std::unique_ptr<QTranslator> installQtTranslations(QtLanguage language) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const bool loaded =
+        language == QtLanguage::Locale
+            ? translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)
+            : translator->load(ansiCodePage() == CodePageJapanese ? QStringLiteral("qtbase_ja") : QStringLiteral("qtbase_zh_CN"),
+                               folder);
+    if (!loaded)
         return nullptr;
     QCoreApplication::installTranslator(translator.get());
     return translator;
@@ -144,7 +150,7 @@ char* g_argv[] = {g_argv0, nullptr};
 
 class QtWindowSystem : public WindowSystem {
 public:
-    explicit QtWindowSystem(bool headless) : m_headless(headless) {
+    QtWindowSystem(bool headless, QtLanguage language) : m_headless(headless) {
         if (headless) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             static const bool installed = [] {
@@ -157,7 +163,7 @@ public:
         if (!QApplication::instance())
             m_app = std::make_unique<QApplication>(g_argc, g_argv);
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        m_translator = installQtTranslations(ansiCodePage());
+        m_translator = installQtTranslations(language);
         m_dispatcher = std::make_shared<Dispatcher>();
         const Qt::HANDLE windowThread = QThread::currentThreadId();
         auto dispatcher = m_dispatcher;
@@ -253,8 +259,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<WindowSystem> createQtWindowSystem(bool headless) {
-    return std::make_unique<QtWindowSystem>(headless);
+std::unique_ptr<WindowSystem> createQtWindowSystem(bool headless, QtLanguage language) {
+    return std::make_unique<QtWindowSystem>(headless, language);
 }
 
 } // namespace platform

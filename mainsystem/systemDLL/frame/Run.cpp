@@ -98,7 +98,8 @@ void rememberGame(const OCGame& game) {
 bool chooseGameFolder(VnLaunch* launch, GameChooser chooser, std::vector<Act>& acts, bool headless) {
     std::optional<std::string> folder;
     if (chooser) {
-        auto windowSystem = platform::createQtWindowSystem(headless);
+        // No game yet, so no game language: Qt's own texts (the folder dialog) follow the locale.
+        auto windowSystem = platform::createQtWindowSystem(headless, platform::QtLanguage::Locale);
         folder = chooser(acts, headless);
     }
     if (!folder) {
