@@ -162,6 +162,8 @@ TEST(DamagedGame, AGameThatCannotStartIsExplainedWithExitStatus3) {
         const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
         ASSERT_FALSE(trace.empty()) << c.what;
         EXPECT_EQ(trace.back(), c.end) << c.what;
+        // A game that cannot start does not join the chooser's recent games.
+        EXPECT_FALSE(std::filesystem::exists(s.file("config/vnplay/recent-games"))) << c.what;
     }
 }
 

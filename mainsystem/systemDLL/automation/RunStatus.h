@@ -13,7 +13,8 @@ void resetRunStatus();
 // Why the run ended: "script" (the script came to its end), "quit" (the player closed the
 // game), "nostart" (no start script), "error" (an engine error ended it), "autoplay" (an
 // act failed), "box" (a headless message box had no answer), "startup" (the game could
-// not be opened), "signal" (SIGTERM or SIGINT). The first reason noted wins.
+// not be opened), "signal" (SIGTERM or SIGINT), "chooser" (the game chooser was closed
+// without a game). The first reason noted wins.
 void noteEndReason(std::string_view reason);
 std::string endReason();
 

@@ -154,7 +154,8 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
         }
         return;
     }
-    rememberGame(app.game());
+    if (startProblem() == StartProblem::None)
+        rememberGame(app.game());
     app.showGameWindow();
     std::unique_ptr<AutoplayDriver> driver;
     if (options.headless || !options.autoplayPath.empty()) {
