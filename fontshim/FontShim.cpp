@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 struct Settings {
     std::mutex mutex;
     std::string path;                // font.ini of the game folder
-    std::optional<std::string> face; // from font.ini or the player; "宋体" when absent
-    int replacement = DefaultReplacementCharset;
+    std::optional<std::string> face;    // from font.ini or the player; absent: by code page
+    std::optional<int> replacement;     // font.ini's FONT_charset; absent: by code page
 };
 
 Settings& settings() {
@@ -72,7 +72,7 @@ void loadSettings(const fs::path& folder) {
     std::lock_guard lock(s.mutex);
     s.path = settingsFile(folder);
     s.face.reset();
-    s.replacement = DefaultReplacementCharset;
+    s.replacement.reset();
     const auto text = ini::readFile(s.path);
     if (!text)
         return;
@@ -84,6 +84,12 @@ void loadSettings(const fs::path& folder) {
             s.replacement = static_cast<int>(value);
     }
 }
+
+} // namespace
+
+void readSettingsOf(const fs::path& folder) { loadSettings(folder); }
+
+namespace {
 
 // Loading the library reads font.ini of the current folder: the launcher has changed into
 // the game folder by then.
@@ -190,13 +196,18 @@ int trackPopupMenu(QWidget* w, int showCommand) {
 std::string currentFace() {
     Settings& s = settings();
     std::lock_guard lock(s.mutex);
-    return s.face ? *s.face : platform::fromUtf8("宋体", platform::ansiCodePage());
+    if (s.face)
+        return *s.face;
+    const int codePage = platform::ansiCodePage();
+    return platform::fromUtf8(codePage == platform::CodePageJapanese ? "ＭＳ Ｐゴシック" : "宋体", codePage);
 }
 
 int replacementCharset() {
     Settings& s = settings();
     std::lock_guard lock(s.mutex);
-    return s.replacement;
+    if (s.replacement)
+        return *s.replacement;
+    return platform::ansiCodePage() == platform::CodePageJapanese ? 128 : DefaultReplacementCharset;
 }
 
 bool chooseFace(const std::string& face) {
@@ -251,6 +262,11 @@ extern "C" VnFontHandle CreateFontIndirect(const VnLogFont* record) {
 }
 
 extern "C" void VnDeleteFont(VnFontHandle font) { delete vnPlatformFont(font); }
+
+extern "C" void VnFontShimReadSettings(const char* folder) {
+    std::error_code ec;
+    fontshim::readSettingsOf(folder ? std::filesystem::path(folder) : std::filesystem::current_path(ec));
+}
 
 extern "C" int TrackPopupMenuA(VnWindowHandle window, int showCommand) {
     auto* w = static_cast<QWidget*>(window);

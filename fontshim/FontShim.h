@@ -43,6 +43,9 @@ __attribute__((visibility("default"))) VnFontHandle CreateFontIndirect(const VnL
 __attribute__((visibility("default"))) int TrackPopupMenuA(VnWindowHandle window, int showCommand);
 // Deletes a font CreateFontIndirect made; null is ignored.
 __attribute__((visibility("default"))) void VnDeleteFont(VnFontHandle font);
+// Reads font.ini of the folder (null: the current folder) again. The library reads it when
+// it loads; a launcher that enters the game folder later (the game chooser) calls this.
+__attribute__((visibility("default"))) void VnFontShimReadSettings(const char* folder);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 // loads libsystem.so from beside itself, and calls run().
 #include "vn/Run.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,10 @@ namespace {
 
 void usage(FILE* out) {
     std::fputs(
-        "usage: vnplay [options] GAME_DIR\n"
+        "usage: vnplay [options] [GAME_DIR | GAME_DIR/game.ini]\n"
         "\n"
-        "Plays the game in GAME_DIR (the folder that holds game.ini).\n"
+        "Plays the game in GAME_DIR (the folder that holds game.ini). Without one, a window\n"
+        "lists the recent games and lets you pick or drop a game folder.\n"
         "\n"
         "options:\n"
         "  --window              start in a window (default)\n"
@@ -28,8 +30,8 @@ void usage(FILE* out) {
         "                        another size: smooth (bilinear), sharp (whole multiples,\n"
         "                        then bilinear; the default) or integer (whole multiples\n"
         "                        only, black around); for this run, over the setting\n"
-        "  --codepage 932|936    code page of the game's text (default 936, Chinese;\n"
-        "                        932 for Japanese data)\n"
+        "  --codepage 932|936    code page of the game's text: 932 Japanese (Shift-JIS),\n"
+        "                        936 Chinese (GBK); found from the game's files if not given\n"
         "  --headless            no window on screen and no sound device: for tests\n"
         "  --autoplay FILE       deliver the input acts of FILE at the game's waits\n"
         "  --trace FILE          write the engine's reports to FILE\n"
@@ -39,7 +41,8 @@ void usage(FILE* out) {
         "  --help                this text\n"
         "\n"
         "exit status: 0 the game ended; 1 it could not be opened, an engine error ended it\n"
-        "or a scripted run failed; 2 a bad command line; 128 + N stopped by signal N\n"
+        "or a scripted run failed; 2 a bad command line; 3 the game cannot start (no game.ini,\n"
+        "no start script, or a start script that is nowhere); 128 + N stopped by signal N\n"
         "(143 SIGTERM, 130 SIGINT: the game closes in order, a second signal ends it at once)\n",
         out);
 }
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
     VnLaunch launch{};
     launch.size = sizeof launch;
     launch.version = VN_LAUNCH_VERSION;
-    launch.codePage = 936;
+    launch.codePage = VN_CODEPAGE_AUTO;
     int showCommand = VN_SW_SHOWNORMAL;
     std::string gameDir, autoplay, trace, screenshot, scale;
 
@@ -116,7 +119,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (gameDir.empty()) {
+    // A game.ini named on the command line stands for its folder.
+    if (!gameDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path given(gameDir);
+        std::string leaf = given.filename().string();
+        for (char& c : leaf)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (leaf == "game.ini" && std::filesystem::is_regular_file(given, ec))
+            gameDir = given.has_parent_path() ? given.parent_path().string() : std::string(".");
+    }
+    // Without a game folder the engine opens the game chooser first.
+    launch.chooseGame = gameDir.empty() ? 1 : 0;
+    if (launch.chooseGame && !launch.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM")) {
+        std::fputs("vnplay: no display for the game chooser: name a game folder\n\n", stderr);
         usage(stderr);
         return 2;
     }
@@ -129,7 +146,7 @@ int main(int argc, char** argv) {
     launch.screenshotOnExit = screenshot.empty() ? nullptr : screenshot.c_str();
     launch.scaleQuality = scale.empty() ? nullptr : scale.c_str();
 
-    if (chdir(gameDir.c_str()) != 0) {
+    if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
         std::fprintf(stderr, "vnplay: cannot open the game folder %s: %s\n", gameDir.c_str(),
                      std::strerror(errno));
         return 1;
@@ -147,6 +164,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     runFn(&launch, showCommand, "vnplay");
+    if (launch.chooseGame)
+        gameDir = launch.chosenFolder;
+    if (launch.startProblem != VN_START_OK) {
+        std::fprintf(stderr, "vnplay: the game in %s cannot start: %s\n", absolute(gameDir.c_str()).c_str(),
+                     launch.startMessage);
+        // What else went wrong on the way (a box nobody answered) is said too.
+        if (launch.exitMessage[0] && !std::strstr(launch.startMessage, launch.exitMessage))
+            std::fprintf(stderr, "vnplay: %s\n", launch.exitMessage);
+        return 3;
+    }
     if (launch.exitStatus != 0) {
         std::fprintf(stderr, "vnplay: %s\n",
                      launch.exitMessage[0] ? launch.exitMessage : "the game ended with an error");

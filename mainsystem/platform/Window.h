@@ -177,7 +177,10 @@ public:
 // The Qt window system: creates the QApplication on the calling thread (which becomes the
 // window thread) unless one exists, installs the window-thread dispatcher and the message
 // box handler. Headless runs use Qt's offscreen platform. One per process at a time.
-std::unique_ptr<WindowSystem> createQtWindowSystem(bool headless);
+// Qt's own texts (standard buttons, file dialogs) speak the language of the game's code page
+// (zh_CN under 936, ja under 932), or, before a game is known, the player's locale.
+enum class QtLanguage { GameCodePage, Locale };
+std::unique_ptr<WindowSystem> createQtWindowSystem(bool headless, QtLanguage language = QtLanguage::GameCodePage);
 
 // Where the logical screen goes inside an output of the given size: the largest rectangle
 // of the logical aspect, centred.

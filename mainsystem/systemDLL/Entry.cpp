@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "Subsystems.h"
 
+#include "dialogs/GameChooser.h"
 #include "dialogs/NameEntryAttach.h"
 #include "dialogs/SaveLoadAttach.h"
 #include "dialogs/SettingsAttach.h"
@@ -50,5 +51,6 @@ std::vector<uint16_t> handledTagCodes() {
 
 extern "C" __attribute__((visibility("default"))) int run(void* instance, int nCmdShow,
                                                           const char* title) {
-    return frame::runEngine(static_cast<VnLaunch*>(instance), nCmdShow, title, &engine::attachSubsystems);
+    return frame::runEngine(static_cast<VnLaunch*>(instance), nCmdShow, title, &engine::attachSubsystems,
+                            &dialogs::chooseGame);
 }

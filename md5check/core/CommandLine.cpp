@@ -25,6 +25,7 @@ CommandLine parseCommandLine(std::span<char* const> args) {
     std::vector<std::string_view> positional;
     std::optional<std::string_view> text;
     bool help = false;
+    bool version = false;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -34,6 +35,8 @@ CommandLine parseCommandLine(std::span<char* const> args) {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--version") {
+            version = true;
         } else if (arg == "--codepage" || arg == "--text") {
             if (i + 1 >= args.size()) {
                 return usage(std::string(arg) + " needs a value");
@@ -58,6 +61,8 @@ CommandLine parseCommandLine(std::span<char* const> args) {
     }
     if (help) {
         commandLine.mode = RunMode::Help;
+    } else if (version) {
+        commandLine.mode = RunMode::Version;
     } else if (text) {
         if (!positional.empty()) {
             return usage("--text takes no FILE");
@@ -95,6 +100,9 @@ int runCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* er
         return kExitUnreadable;
     case RunMode::Help:
         put(texts.usage, out);
+        return kExitEqual;
+    case RunMode::Version:
+        std::fprintf(out, "md5check %s\n", MD5CHECK_VERSION);
         return kExitEqual;
     case RunMode::Text: {
         // Arguments arrive in the locale's character set.

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-enum class RunMode { Window, File, Text, Help, Usage };
+enum class RunMode { Window, File, Text, Help, Version, Usage };
 
 // Exit codes of the command-line mode.
 enum ExitCode : int {
@@ -29,7 +29,7 @@ struct CommandLine {
 
 [[nodiscard]] CommandLine parseCommandLine(std::span<char* const> args);
 
-// Runs the modes without a window (File, Text, Help, Usage) and returns the exit code.
+// Runs the modes without a window (File, Text, Help, Version, Usage) and returns the exit code.
 // Output goes to out, errors and warnings to err, in the language given or, without one, in
 // the language of the environment's locale. What the player typed wrong (the details of a
 // usage error) stays as the parser wrote it.

@@ -17,6 +17,7 @@ constexpr std::string_view kEnglishUsage =
     "  --codepage N   digest text in Windows code page N (936: GBK, 932: Shift-JIS);\n"
     "                 default: the locale's character set\n"
     "  --help         show this help\n"
+    "  --version      show the version\n"
     "  --             end of options (for a FILE whose name starts with '-')\n"
     "Exit status: 0 equal (or no EXPECTED), 1 different, 2 file unreadable or bad usage.\n";
 
@@ -31,6 +32,7 @@ constexpr std::string_view kChineseUsage =
     "  --codepage N   按 Windows 代码页 N 计算文字（936：GBK，932：Shift-JIS）；\n"
     "                 默认：系统区域设置的字符集\n"
     "  --help         显示本帮助\n"
+    "  --version      显示版本\n"
     "  --             选项到此结束（文件名以“-”开头时使用）\n"
     "退出状态：0 相等（或未给出正确的MD5值），1 不等，2 文件无法读取或用法错误。\n";
 

@@ -50,8 +50,8 @@ TEST(EndRun, EndReturnsToTheTitleScriptAndEndCloseEndsTheGame) {
     writeEndGame(s);
     e2e::useFastText(s, "endrun");
     s.write("acts.txt", "click\nclick\nclick\nclick\n");
-    const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace"),
-                                   s.file("game")},
+    const auto o = e2e::runVnplay({"--headless", "--codepage", "936", "--autoplay", s.file("acts.txt"), "--trace",
+                                   s.file("trace"), s.file("game")},
                                   s.file("err"));
     EXPECT_EQ(o.exitCode, 0) << o.errors;
     EXPECT_EQ(o.errors, ""); // a clean end: nothing to tell the player

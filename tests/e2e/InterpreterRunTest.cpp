@@ -106,7 +106,7 @@ TEST(InterpreterRun, VnplayPlaysAScriptThatJumpsBetweenTwoFiles) {
     writeTwoFileGame(s);
     // The engine as it ships shows the text in the message window, where each K waits.
     s.write("acts.txt", "click\nclick\nclick\n");
-    const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace",
+    const auto o = e2e::runVnplay({"--headless", "--codepage", "936", "--autoplay", s.file("acts.txt"), "--trace",
                                    s.file("trace"), s.file("game")},
                                   s.file("err"));
     EXPECT_EQ(o.exitCode, 0) << o.errors;

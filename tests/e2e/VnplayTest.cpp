@@ -17,8 +17,8 @@ TEST(Vnplay, MissingGameIniExitsNonZeroNamingTheFileAndTheFolder) {
     std::filesystem::create_directories(s.path() / "game");
     s.write("acts.txt", "answer ignore   # the missing-file prompt\n");
     const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), s.file("game")}, s.file("err"));
-    EXPECT_NE(o.exitCode, 0);
-    EXPECT_NE(o.errors.find("vnplay: cannot open game.ini in the game folder " + s.file("game")), std::string::npos)
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_NE(o.errors.find("cannot start: cannot open game.ini in the game folder " + s.file("game")), std::string::npos)
         << o.errors;
 
     // Nobody answers the prompt of a headless run: it ends, quoting the box.
@@ -26,15 +26,6 @@ TEST(Vnplay, MissingGameIniExitsNonZeroNamingTheFileAndTheFolder) {
     EXPECT_NE(unanswered.exitCode, 0);
     EXPECT_NE(unanswered.errors.find("a message box had no answer"), std::string::npos) << unanswered.errors;
     EXPECT_NE(unanswered.errors.find("game.ini"), std::string::npos);
-}
-
-TEST(Vnplay, WithoutAStartScriptTheRunEndsAtOnceAndSilently) {
-    Scratch s;
-    s.writeGameText("game/game.ini", "[設定]\nname\t=\tnostart\n");
-    const auto o = e2e::runVnplay({"--headless", "--trace", s.file("trace"), s.file("game")}, s.file("err"));
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.errors.find("vnplay:"), std::string::npos) << o.errors;
-    EXPECT_EQ(e2e::lines(e2e::readFile(s.file("trace"))), std::vector<std::string>{"end\tnostart"});
 }
 
 TEST(Vnplay, BadOptionsAndAnUnreadableAutoplayFileAreReported) {
@@ -165,4 +156,79 @@ TEST(Vnplay, TheMediaLibrariesAreLoadedOnlyWhenAGameFirstNeedsThem) {
     EXPECT_NE(moving.errors.find("libvnmedia.so"), std::string::npos);
     EXPECT_NE(moving.errors.find("libavformat"), std::string::npos);
     EXPECT_NE(e2e::readFile(s.file("trace")).find("movie\tmpeg"), std::string::npos);
+}
+
+// vnplay without a game folder: the chooser, driven by the acts that lead the autoplay file;
+// the acts after it are the game's. "GAME" in an act stands for the game folder's path.
+TEST(Vnplay, WithoutAGameFolderTheChooserPicksTheGame) {
+    struct Case {
+        const char* what;
+        std::string acts;
+        int exitCode;
+        std::vector<std::string> traceStart; // the first lines of the trace
+        const char* end;                     // its last line
+        const char* said;                    // on stderr, or null
+    };
+    const std::vector<std::string> played{"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t1", "codepage\t936\tauto",
+                                          "title\tscript\\\\start.txt"};
+    const Case cases[] = {
+        {"the first recent game", "control 1001 0\ncontrol 1\nquit\n", 0, played, "end\tquit", nullptr},
+        {"a typed game folder", "control 1002\ntype GAME\nkey enter\nquit\n", 0, played, "end\tquit", nullptr},
+        {"a typed game.ini, an answer for the game before", "answer ok\ncontrol 1002\ntype GAME/game.ini\ncontrol 1\nquit\n",
+         0, played, "end\tquit", nullptr},
+        {"a folder that is no game, then Cancel", "control 1002\ntype /\ncontrol 1\ncontrol 2\n", 0,
+         {"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t2"}, "end\tchooser", nullptr},
+        {"no acts for it", "", 1, {"dialog\t120\tvnplay: choose a game", "dialog-end\t120\t2"}, "end\tchooser",
+         "the game chooser had no answer"},
+        {"a control it lacks", "control 999\n", 1, {"dialog\t120\tvnplay: choose a game"}, "end\tautoplay",
+         "the dialog 120 has no control 999"},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        s.writeGameText("game/game.ini", "[設定]\nname\t=\tchooser\ntitle\t=\t选择的游戏\nstart\t=\tstart.txt\n");
+        s.writeGameText("game/script/start.txt", "选好了。<K>\n");
+        // The other recent game lies further back.
+        s.write("config/vnplay/recent-games",
+                "2026-12-20 21:00\t" + s.file("game") + "\tchooser\n2026-12-01 08:00\t/games/elsewhere\telsewhere\n");
+        std::string acts = c.acts;
+        for (size_t at; (at = acts.find("GAME")) != std::string::npos;)
+            acts.replace(at, 4, s.file("game"));
+        s.write("acts.txt", acts);
+        const auto o = e2e::runVnplay({"--headless", "--autoplay", s.file("acts.txt"), "--trace", s.file("trace")},
+                                      s.file("err"));
+        EXPECT_EQ(o.exitCode, c.exitCode) << c.what << "\n" << o.errors;
+        const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+        ASSERT_GE(trace.size(), c.traceStart.size()) << c.what << "\n" << e2e::join(trace);
+        EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(c.traceStart.size())),
+                  c.traceStart)
+            << c.what;
+        EXPECT_EQ(trace.back(), c.end) << c.what;
+        if (c.said) {
+            EXPECT_NE(o.errors.find(c.said), std::string::npos) << c.what << "\n" << o.errors;
+        }
+        // A game played goes first in the recent games, under its title; otherwise nothing changes.
+        const std::vector<std::string> recent = e2e::lines(e2e::readFile(s.file("config/vnplay/recent-games")));
+        const std::string first = c.exitCode == 0 && c.traceStart == played
+                                      ? "\t" + s.file("game") + "\t选择的游戏"
+                                      : "2026-12-20 21:00\t" + s.file("game") + "\tchooser";
+        ASSERT_GE(recent.size(), 2u) << c.what;
+        const std::string& line = recent[0][0] == '#' ? recent[1] : recent[0];
+        EXPECT_NE(line.find(first), std::string::npos) << c.what << ": " << line;
+    }
+}
+
+TEST(Vnplay, WithoutAGameFolderOrADisplayItSaysSoAndShowsTheUsage) {
+    Scratch s;
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+        unsetenv(name);
+    }
+    const auto o = e2e::runVnplay({}, s.file("err"));
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.errors.rfind("vnplay: no display for the game chooser: name a game folder\n\nusage: vnplay", 0), 0u)
+        << o.errors;
 }

@@ -210,6 +210,48 @@ TEST_F(FontShim, FontIniGivesTheFaceAndTheJapaneseReplacement) {
     platform::setAnsiCodePage(936);
 }
 
+TEST_F(FontShim, AJapaneseGameWithoutFontIniGetsJapaneseFonts) {
+    struct Case {
+        const char* what;
+        int codePage;
+        const char* ini; // null: no font.ini
+        std::string face;
+        int charset;     // what a request for 128 becomes
+        const char* family;
+    };
+    const Case cases[] = {
+        {"932, no font.ini", 932, nullptr, platform::fromUtf8("ＭＳ Ｐゴシック", 932), 128, "IPAPGothic"},
+        {"932, font.ini without keys", 932, "[FONT]\r\n", platform::fromUtf8("ＭＳ Ｐゴシック", 932), 128, "IPAPGothic"},
+        {"932, font.ini asks for Chinese", 932, "[FONT]\r\nFONT_charset=134\r\n", platform::fromUtf8("ＭＳ Ｐゴシック", 932),
+         134, nullptr},
+        {"932, font.ini names a face", 932, "[FONT]\r\nFONT_name=IPAGothic\r\n", "IPAGothic", 128, "IPAGothic"},
+        {"936, no font.ini", 936, nullptr, gbk("宋体"), 134, "Noto Serif CJK SC"},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(m_folder / "font.ini", ec);
+        if (c.ini)
+            writeIni(c.ini);
+        // The library reads font.ini when it loads, before the engine sets the code page.
+        platform::setAnsiCodePage(936);
+        load();
+        platform::setAnsiCodePage(c.codePage);
+        EXPECT_EQ(fontshim::testing::currentFace(), c.face) << c.what;
+        VnLogFont lf = record(-24, 128);
+        FontPtr font(CreateFontIndirect(&lf));
+        ASSERT_TRUE(font) << c.what;
+        EXPECT_EQ(vnPlatformFont(font.get())->logical().charSet, c.charset) << c.what;
+        if (c.family) {
+            EXPECT_EQ(vnPlatformFont(font.get())->family(), c.family) << c.what;
+        }
+        if (c.charset == 128) {
+            EXPECT_EQ(vnPlatformFont(font.get())->codePage(), 932) << c.what;
+            EXPECT_TRUE(vnPlatformFont(font.get())->glyph(0x82A0, platform::GlyphFormat::Gray17)) << c.what << ": あ";
+        }
+    }
+    platform::setAnsiCodePage(936);
+}
+
 TEST(FontIni, WritingChangesOnlyTheKeysLine) {
     struct Case {
         const char* before;

@@ -82,6 +82,7 @@ TEST(CommandLine, HelpAndUsageErrors) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: md5check"},  // English: the test's locale is no Chinese one
+        {{"--version"}, 0, std::string("md5check ") + VN_PROJECT_VERSION + "\n"},
         {{"--bogus"}, 2, "md5check: unknown option --bogus"},
         {{"a", "b", "c"}, 2, "md5check: one FILE and at most one EXPECTED digest"},
         {{"--codepage", "93x", "--text", "a"}, 2, "md5check: --codepage takes a number, not \"93x\""},

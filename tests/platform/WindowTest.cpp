@@ -1,6 +1,7 @@
 // The Qt window host on the offscreen platform: painting from the back buffer, input in
 // logical coordinates, accelerators and commands, the popup menu, the window-thread
 // dispatcher and message boxes from other threads.
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Present.h"
 #include "platform/Window.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -362,4 +365,105 @@ TEST(QtMessageBox, ShownOnTheWindowThreadForAnyThreadWithItsButtons) {
     EXPECT_EQ(title.toStdString(), "标题");
     EXPECT_TRUE(topmost);
     EXPECT_EQ(buttons, 2);
+}
+
+// Standard buttons speak the game's language: Qt's own translations for the code page.
+TEST(QtMessageBox, StandardButtonsAreInTheLanguageOfTheCodePage) {
+    struct Case {
+        int codePage;
+        uint32_t style;
+        std::vector<std::string> texts; // of the buttons, in the order Qt lays them out
+    };
+    const Case cases[] = {
+        {936, mb::YesNoCancel, {"是", "否", "取消"}},
+        {936, mb::AbortRetryIgnore, {"中止", "重试", "忽略"}},
+        {932, mb::YesNoCancel, {"はい", "いいえ", "キャンセル"}},
+        {932, mb::AbortRetryIgnore, {"中止", "再試行", "無視"}},
+    };
+    for (const Case& c : cases) {
+        setAnsiCodePage(c.codePage);
+        QtHost host;
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            (void)messageBoxUtf8("?", "", c.style);
+            done = true;
+        });
+        std::vector<std::string> texts;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !texts.empty())
+                return;
+            for (QAbstractButton* b : box->buttons()) {
+                // Without the accelerator: "是(&Y)" reads "是", "&Yes" reads "Yes".
+                QString t = b->text();
+                t.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+                texts.push_back(t.toStdString());
+            }
+            box->buttons().last()->click();
+        });
+        player.start(5);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        asker.join();
+        std::vector<std::string> sorted = texts, wanted = c.texts;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(sorted, wanted) << c.codePage;
+    }
+    setAnsiCodePage(936);
+}
+
+// Before a game is known (the game chooser) Qt speaks the player's locale: English without
+// a translation, Japanese under ja_JP, whatever the code page.
+TEST(QtMessageBox, TheLocaleChoosesTheLanguageBeforeAGame) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"C", {"Cancel", "No", "Yes"}},
+        {"ja_JP.UTF-8", {"いいえ", "キャンセル", "はい"}},
+    };
+    setAnsiCodePage(936);
+    for (const Case& c : cases) {
+        const char* saved = std::getenv("LANGUAGE");
+        const std::string previous = saved ? saved : "";
+        setenv("LANGUAGE", c.locale, 1);
+        setenv("LC_ALL", c.locale, 1);
+        std::vector<std::string> texts;
+        {
+            const auto system = createQtWindowSystem(true, QtLanguage::Locale);
+            std::atomic<bool> done{false};
+            std::thread asker([&] {
+                (void)messageBoxUtf8("?", "", mb::YesNoCancel);
+                done = true;
+            });
+            QTimer player;
+            QObject::connect(&player, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !texts.empty())
+                    return;
+                for (QAbstractButton* b : box->buttons()) {
+                    QString t = b->text();
+                    t.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+                    texts.push_back(t.toStdString());
+                }
+                box->buttons().last()->click();
+            });
+            player.start(5);
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            asker.join();
+        }
+        unsetenv("LC_ALL");
+        if (saved)
+            setenv("LANGUAGE", previous.c_str(), 1);
+        else
+            unsetenv("LANGUAGE");
+        std::vector<std::string> wanted = c.texts;
+        std::sort(texts.begin(), texts.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(texts, wanted) << c.locale;
+    }
 }

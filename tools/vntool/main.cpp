@@ -25,7 +25,8 @@ std::map<std::string, Entry>& registry() {
 }
 
 void usage(FILE* out) {
-    std::fprintf(out, "usage: vntool [--game DIR] [--codepage 932|936] COMMAND ARGS...\n\ncommands:\n");
+    std::fprintf(out, "usage: vntool [--game DIR] [--codepage 932|936] COMMAND ARGS...\n"
+                      "       vntool --version\n\ncommands:\n");
     for (const auto& [name, entry] : registry())
         std::fprintf(out, "  %-8s %s\n", name.c_str(), entry.summary.c_str());
 }
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
             }
         } else if ((a == "--help" || a == "-h") && words.empty()) {
             usage(stdout);
+            return 0;
+        } else if (a == "--version" && words.empty()) {
+            // After the command word it is the command's own option (pak create --version N).
+            std::printf("vntool %s\n", VNTOOL_VERSION);
             return 0;
         } else if (a == "--help" || a == "-h") {
             // After a family's name: that family's usage.

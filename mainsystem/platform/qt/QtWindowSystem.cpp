@@ -1,5 +1,6 @@
 // The Qt window system: the QApplication on the window thread, the window-thread
 // dispatcher and the message boxes.
+#include "platform/CodePage.h"
 #include "platform/Event.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowThread.h"
@@ -8,11 +9,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,13 +127,30 @@ void headlessQtMessage(QtMsgType type, const QMessageLogContext& context, const 
         qt_message_output(type, context, message);
 }
 
+// Qt's own texts (standard buttons, file dialogs) in the language of the game's code page,
+// so that a Chinese or Japanese box does not carry English buttons, or in the player's
+// locale's. Nothing when Qt has no translation for it: its English texts stay.
+std::unique_ptr<QTranslator> installQtTranslations(QtLanguage language) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    const bool loaded =
+        language == QtLanguage::Locale
+            ? translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)
+            : translator->load(ansiCodePage() == CodePageJapanese ? QStringLiteral("qtbase_ja") : QStringLiteral("qtbase_zh_CN"),
+                               folder);
+    if (!loaded)
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
 int g_argc = 1;
 char g_argv0[] = "vnplay";
 char* g_argv[] = {g_argv0, nullptr};
 
 class QtWindowSystem : public WindowSystem {
 public:
-    explicit QtWindowSystem(bool headless) : m_headless(headless) {
+    QtWindowSystem(bool headless, QtLanguage language) : m_headless(headless) {
         if (headless) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             static const bool installed = [] {
@@ -142,6 +163,7 @@ public:
         if (!QApplication::instance())
             m_app = std::make_unique<QApplication>(g_argc, g_argv);
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        m_translator = installQtTranslations(language);
         m_dispatcher = std::make_shared<Dispatcher>();
         const Qt::HANDLE windowThread = QThread::currentThreadId();
         auto dispatcher = m_dispatcher;
@@ -158,6 +180,9 @@ public:
         setMessageBoxHandler(std::move(m_previousHandler));
         clearWindowThreadDispatcher();
         m_dispatcher->detach();
+        if (m_translator)
+            QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
         m_app.reset();
         if (!m_runtimeFolder.empty()) {
             std::error_code ec;
@@ -226,6 +251,7 @@ private:
     bool m_headless;
     std::string m_runtimeFolder;
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<QTranslator> m_translator;
     // Shared with callers that may still be inside a dispatch when the system goes away.
     std::shared_ptr<Dispatcher> m_dispatcher;
     MessageBoxHandler m_previousHandler;
@@ -233,8 +259,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<WindowSystem> createQtWindowSystem(bool headless) {
-    return std::make_unique<QtWindowSystem>(headless);
+std::unique_ptr<WindowSystem> createQtWindowSystem(bool headless, QtLanguage language) {
+    return std::make_unique<QtWindowSystem>(headless, language);
 }
 
 } // namespace platform

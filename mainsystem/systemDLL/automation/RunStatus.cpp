@@ -14,6 +14,8 @@ std::string g_reason;
 std::string g_failure;
 bool g_failed = false;
 int g_signal = 0;
+StartProblem g_startProblem = StartProblem::None;
+std::string g_startMessage;
 std::atomic<bool> g_headless{false};
 } // namespace
 
@@ -23,6 +25,26 @@ void resetRunStatus() {
     g_failure.clear();
     g_failed = false;
     g_signal = 0;
+    g_startProblem = StartProblem::None;
+    g_startMessage.clear();
+}
+
+void noteStartProblem(StartProblem problem, std::string_view message) {
+    std::lock_guard lock(g_mutex);
+    if (g_startProblem != StartProblem::None)
+        return;
+    g_startProblem = problem;
+    g_startMessage = message;
+}
+
+StartProblem startProblem() {
+    std::lock_guard lock(g_mutex);
+    return g_startProblem;
+}
+
+std::string startProblemMessage() {
+    std::lock_guard lock(g_mutex);
+    return g_startMessage;
 }
 
 void noteEndReason(std::string_view reason) {

@@ -13,7 +13,8 @@ void resetRunStatus();
 // Why the run ended: "script" (the script came to its end), "quit" (the player closed the
 // game), "nostart" (no start script), "error" (an engine error ended it), "autoplay" (an
 // act failed), "box" (a headless message box had no answer), "startup" (the game could
-// not be opened), "signal" (SIGTERM or SIGINT). The first reason noted wins.
+// not be opened), "signal" (SIGTERM or SIGINT), "chooser" (the game chooser was closed
+// without a game). The first reason noted wins.
 void noteEndReason(std::string_view reason);
 std::string endReason();
 
@@ -22,6 +23,13 @@ std::string endReason();
 void noteRunFailure(std::string_view message);
 bool runFailed();
 std::string runFailureMessage();
+
+// Why the game could not start (the launcher exits 3 and says it), with the player's
+// message (UTF-8). run() itself goes on as it always did; the first problem noted wins.
+enum class StartProblem { None = 0, NoGameIni = 1, NoStartKey = 2, StartScriptMissing = 3 };
+void noteStartProblem(StartProblem problem, std::string_view message);
+StartProblem startProblem();
+std::string startProblemMessage();
 
 // SIGTERM or SIGINT asked the run to end: the end reason "signal", and the launcher exits
 // with 128 + the signal's number. 0 when no signal came.

@@ -16,9 +16,54 @@
 #include "resource/ResourceLookup.h"
 #include "resource/ResourceStream.h"
 #include "resource/SettingsFile.h"
+#include "script/LoadedScript.h"
 
 #include <cstdio>
 #include <filesystem>
+
+namespace {
+
+// What the player needs to mend a game.ini without a start script: what was read, in UTF-8.
+std::string describeMissingStartKey(std::string_view text) {
+    const int codePage = platform::ansiCodePage();
+    std::string out = "game.ini names no start script: no start key in its section [設定] read as code page " +
+                      std::to_string(codePage) + (codePage == 932 ? " (Shift-JIS)" : " (GBK)");
+    if (text.empty())
+        return out + "; game.ini is empty";
+    out += "; game.ini holds:";
+    constexpr size_t MaxLines = 30;
+    constexpr size_t MaxBytes = 3000;
+    size_t lines = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::string shown = platform::toUtf8(line, codePage, platform::Unconvertible::Escape);
+        if (lines == MaxLines || out.size() + shown.size() > MaxBytes) {
+            out += "\n    ...";
+            break;
+        }
+        out += "\n    " + shown;
+        ++lines;
+        start = end + 1;
+    }
+    return out;
+}
+
+// The start script as the first jump opens it (the script folder, ".*" when it has no dot, no label).
+std::string startScriptStreamName(std::string_view startScript, std::string_view scriptFolder) {
+    std::string request = script::loadRequest(startScript, scriptFolder);
+    const size_t label = request.find('#', startScript.front() == '#' ? 1 : scriptFolder.size());
+    if (label != std::string::npos)
+        request.erase(label);
+    return request;
+}
+
+} // namespace
 
 OCGame::OCGame()
     : scriptFolder("script\\"), pictureFolder("cg\\"), dataFolder("data\\"), bgmFolder("sound\\"),
@@ -42,6 +87,8 @@ bool OCGame::loadGameSettings() {
             std::error_code ec;
             m_startupError = "cannot open game.ini in the game folder " +
                              std::filesystem::current_path(ec).string();
+            frame::noteStartProblem(frame::StartProblem::NoGameIni,
+                                    m_startupError + " (a game folder is the one that holds game.ini)");
             return false;
         }
         name = gameIni.get(section, "name");
@@ -58,6 +105,8 @@ bool OCGame::loadGameSettings() {
         version = gameIni.get(section, "version");
         if (version.empty())
             version = std::string_view("1.00");
+        if (startScript.empty())
+            frame::noteStartProblem(frame::StartProblem::NoStartKey, describeMissingStartKey(gameIni.text().view()));
     } catch (const OCException&) {
         signalQuit();
         throw;
@@ -155,6 +204,13 @@ bool OCGame::start(OCGameApplication& app) {
     }
     if (startScript.empty())
         return false;
+    // The game still starts (and ends at once) as it always did; the launcher is told why.
+    if (const std::string request = startScriptStreamName(startScript.view(), scriptFolder.view());
+        startScript.view().front() != '#' && !resource::ResourceStream().open(request)) {
+        frame::noteStartProblem(frame::StartProblem::StartScriptMissing,
+                                "the start script " + platform::toUtf8(startScript.view()) + " (game.ini start) resolves to nothing: " +
+                                    resource::describeSearch(request));
+    }
     callHook(hooks.runtime.startPlay, startScript);
     run();
     return true;

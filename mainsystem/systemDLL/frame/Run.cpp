@@ -3,19 +3,24 @@
 #include "automation/Autoplay.h"
 #include "base/ErrorBox.h"
 #include "base/OCException.h"
+#include "fontshim/FontShim.h"
 #include "frame/OCGameApplication.h"
+#include "frame/RecentGames.h"
 #include "base/Report.h"
 #include "automation/RunStatus.h"
 #include "automation/Trace.h"
 #include "platform/CodePage.h"
+#include "platform/FileLookup.h"
 #include "platform/MessageBox.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "platform/WindowThread.h"
+#include "resource/GameCodePage.h"
 #include "vn/Run.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace frame {
@@ -29,6 +34,8 @@ struct LaunchOptions {
     std::string tracePath;
     std::string screenshotOnExit;
     std::optional<platform::ScaleQuality> scaleQuality;
+    bool guessCodePage = false;
+    bool chooseGame = false;
 };
 
 LaunchOptions readLaunch(const VnLaunch* launch) {
@@ -45,7 +52,21 @@ LaunchOptions readLaunch(const VnLaunch* launch) {
         o.scaleQuality = platform::parseScaleQuality(launch->scaleQuality);
     if (platform::isSupportedCodePage(launch->codePage))
         platform::setAnsiCodePage(launch->codePage);
+    o.guessCodePage = launch->codePage == VN_CODEPAGE_AUTO;
+    o.chooseGame = launch->chooseGame != 0;
     return o;
+}
+
+// The code page from the game's own files, told to the player (who can override it) and
+// to the trace.
+void chooseCodePage() {
+    const base::CodePageGuess guess = resource::guessGameCodePage();
+    platform::setAnsiCodePage(static_cast<int>(guess.codePage));
+    std::fprintf(stderr, "vnplay: code page %u (%s) found from the game's files (Shift-JIS scored %d, GBK %d); "
+                         "--codepage 932|936 chooses one\n",
+                 guess.codePage, guess.codePage == 932 ? "Shift-JIS, Japanese" : "GBK, Chinese", guess.score932,
+                 guess.score936);
+    report::emit("codepage", {std::to_string(guess.codePage), "auto"});
 }
 
 void writeOutcome(VnLaunch* launch) {
@@ -59,11 +80,45 @@ void writeOutcome(VnLaunch* launch) {
         message = message.empty() ? stopped : stopped + "; " + message;
     }
     std::snprintf(launch->exitMessage, sizeof launch->exitMessage, "%s", message.c_str());
+    launch->startProblem = static_cast<int>(startProblem());
+    std::snprintf(launch->startMessage, sizeof launch->startMessage, "%s", startProblemMessage().c_str());
 }
 
 void noteError(const OCException& e) {
     noteEndReason("error");
     noteRunFailure(platform::toUtf8(errorBoxText(e).view()));
+}
+
+// The game joins the chooser's recent games (a list the player's own runs fill).
+void rememberGame(const OCGame& game) {
+    const ScanString& title = game.title.empty() ? game.name : game.title;
+    recordRecentGame({platform::hostCurrentDirectory(), platform::toUtf8(title.view()), nowForRecentGames()});
+}
+
+// The player picks the game: the chooser on a window system of its own (the game's is made
+// once the code page is known), then the game folder becomes the current one and fontshim
+// reads its font.ini. False when nothing is to be played.
+bool chooseGameFolder(VnLaunch* launch, GameChooser chooser, std::vector<Act>& acts, bool headless) {
+    std::optional<std::string> folder;
+    if (chooser) {
+        // No game yet, so no game language: Qt's own texts (the folder dialog) follow the locale.
+        auto windowSystem = platform::createQtWindowSystem(headless, platform::QtLanguage::Locale);
+        folder = chooser(acts, headless);
+    }
+    if (!folder) {
+        noteEndReason("chooser");
+        return false;
+    }
+    std::snprintf(launch->chosenFolder, sizeof launch->chosenFolder, "%s", folder->c_str());
+    std::error_code ec;
+    std::filesystem::current_path(*folder, ec);
+    if (ec) {
+        noteRunFailure("cannot open the game folder " + *folder + ": " + ec.message());
+        noteEndReason("startup");
+        return false;
+    }
+    VnFontShimReadSettings(folder->c_str());
+    return true;
 }
 
 // One game: the application on this thread's stack, from start-up to the end of the loop.
@@ -103,6 +158,8 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
         }
         return;
     }
+    if (startProblem() == StartProblem::None)
+        rememberGame(app.game());
     app.showGameWindow();
     std::unique_ptr<AutoplayDriver> driver;
     if (options.headless || !options.autoplayPath.empty()) {
@@ -116,7 +173,7 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
 
 } // namespace
 
-int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach) {
+int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach, GameChooser chooser) {
     resetRunStatus();
     const LaunchOptions options = readLaunch(launch);
     setHeadlessRun(options.headless);
@@ -136,6 +193,23 @@ int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction 
         writeOutcome(launch);
         return 0;
     }
+    if (options.chooseGame) {
+        bool chosen = false;
+        try {
+            chosen = chooseGameFolder(launch, chooser, acts, options.headless);
+        } catch (const std::exception& e) {
+            noteRunFailure(e.what());
+            noteEndReason("error");
+        }
+        if (!chosen) {
+            report::emit("end", {platform::fromUtf8(endReason())});
+            trace.close();
+            writeOutcome(launch);
+            return 0;
+        }
+    }
+    if (options.guessCodePage)
+        chooseCodePage();
 
     try {
         auto windowSystem = platform::createQtWindowSystem(options.headless);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -181,7 +182,10 @@ bool ResourceStream::open(std::string_view name, uint32_t flags) {
         }
         if (!missingFilePrompt() && !writes(flags))
             return false;
-        std::string shown = platform::toUtf8(name);
+        // The player sees where the file was looked for, not only the name the game asked for.
+        std::error_code ec;
+        const std::filesystem::path where = std::filesystem::absolute(platform::hostPath(name), ec);
+        const std::string shown = ec ? platform::toUtf8(name) : where.lexically_normal().string();
         platform::Answer answer = platform::messageBoxUtf8("  文件夹 " + shown + " 打开失败。", "文件夹出错",
                                                            platform::mb::AbortRetryIgnore | platform::mb::Topmost);
         if (answer == platform::Answer::Retry)
@@ -243,6 +247,28 @@ bool ResourceStream::searchArchives(std::string_view name, uint32_t flags) {
             return true;
     }
     return false;
+}
+
+std::string describeSearch(std::string_view name, uint32_t flags) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(platform::hostPath(name), ec);
+    std::string out = "looked for the file " + (ec ? platform::toUtf8(name) : file.lexically_normal().string());
+    auto archivesOf = [&](const std::string& hostFolder, const std::string& shown) {
+        out += "; in the archives of " + shown + ": ";
+        const std::vector<std::string> archives = archivesIn(hostFolder);
+        if (archives.empty())
+            out += "none there";
+        for (size_t i = 0; i < archives.size(); ++i)
+            out += (i ? ", " : "") + std::filesystem::path(archives[i]).filename().string();
+    };
+    archivesOf(".", platform::hostCurrentDirectory());
+    if (!(flags & OpenCurrentFolderOnly)) {
+        for (const ScanString& folder : g_dataFolders) {
+            if (std::optional<std::string> host = existingFolder(folder))
+                archivesOf(*host, *host);
+        }
+    }
+    return out;
 }
 
 bool ResourceStream::findMember(std::string_view folder, std::string_view name) {

@@ -135,6 +135,10 @@ private:
     std::string m_archivePath;
 };
 
+// Where open(name, flags) looks, for a player's message (UTF-8): the file's full path, then
+// each folder whose archives are searched, with the archives found there.
+std::string describeSearch(std::string_view name, uint32_t flags = OpenRead);
+
 // The missing-file prompt: on at process start, switched off once game.ini has been read.
 bool missingFilePrompt();
 void setMissingFilePrompt(bool on);

@@ -198,7 +198,8 @@ TEST(ResourceStream, TheMissingFilePromptAsksAndActsOnTheAnswer) {
         EXPECT_EQ(raised, c.raises);
         ASSERT_EQ(boxes.asked.size(), c.boxes);
         if (!boxes.asked.empty()) {
-            EXPECT_EQ(boxes.asked[0].text, "  文件夹 " + name + " 打开失败。");
+            // The box names the full path where the file was looked for.
+            EXPECT_EQ(boxes.asked[0].text, "  文件夹 " + (std::filesystem::current_path() / name).string() + " 打开失败。");
             EXPECT_EQ(boxes.asked[0].caption, "文件夹出错");
             EXPECT_EQ(boxes.asked[0].style, platform::mb::AbortRetryIgnore | platform::mb::Topmost);
         }
