@@ -46,7 +46,7 @@ TEST(CheckTool, TheSampleGameCanStartAndNamesNothingMissing) {
     EXPECT_EQ(r.err, "") << "no progress bar when standard error is no terminal";
     EXPECT_EQ(linesStartingWith(r.out, "start\t"), std::vector<std::string>{"start\tok\tscript\\start.txt"});
     EXPECT_EQ(linesStartingWith(r.out, "missing\t"), std::vector<std::string>{}) << r.out;
-    EXPECT_EQ(linesStartingWith(r.out, "codepage\t"), std::vector<std::string>{"codepage\t936\tdefault"});
+    EXPECT_EQ(linesStartingWith(r.out, "codepage\t"), std::vector<std::string>{"codepage\t936\tauto"});
     EXPECT_EQ(linesStartingWith(r.out, "game.ini\tname\t"), std::vector<std::string>{"game.ini\tname\tvndemo"});
     EXPECT_EQ(linesStartingWith(r.out, "SYSTEM.INI\tscript\t"), std::vector<std::string>{"SYSTEM.INI\tscript\tscript\\"});
     const auto archives = linesStartingWith(r.out, "archive\t");
@@ -73,6 +73,7 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
         std::vector<std::pair<std::string, std::string>> files; // name, UTF-8 text
         int exit;
         std::vector<std::string> lines; // lines the report must hold
+        std::vector<std::string> options = {}; // before the command word
     };
     const Case cases[] = {
         {"an empty folder", {}, 1, {"game.ini\tmissing", "start\tcannot start\tthe folder has no game.ini"}},
@@ -80,11 +81,17 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
          {{"game.ini", "[設定]\nname=x\n"}},
          1,
          {"start\tcannot start\tgame.ini has no start key in its [設定] section"}},
-        {"a game.ini in the other code page",
+        {"a game.ini in the other code page than the one given",
          {{"game.ini.932", ""}},
          1,
-         {"start\tcannot start\tgame.ini has no start key in its [設定] section as code page 936 spells it; it has "
-          "one in code page 932 (--codepage 932)"}},
+         {"codepage\t936\toption",
+          "start\tcannot start\tgame.ini has no start key in its [設定] section as code page 936 spells it; it has "
+          "one in code page 932 (--codepage 932)"},
+         {"--codepage", "936"}},
+        {"a Japanese game.ini, its code page found by itself",
+         {{"game.ini.932", ""}, {"script/main.txt", "text\n"}},
+         0,
+         {"codepage\t932\tauto"}},
         {"a start script that resolves to nothing",
          {{"game.ini", kGameIni}, {"script/other.txt", "text\n"}},
          1,
@@ -147,7 +154,9 @@ TEST(CheckTool, DamagedFoldersSayWhatIsWrong) {
             else
                 writeText(game, name, text);
         }
-        ToolRun r = vntool({"check"});
+        std::vector<std::string> args = c.options;
+        args.push_back("check");
+        ToolRun r = vntool(args);
         EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
         for (const std::string& line : c.lines)
             EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n---\n" << r.out;
@@ -213,7 +222,7 @@ TEST(CheckTool, JsonHasTheGoldenShape) {
     EXPECT_EQ(out,
               "{\n"
               "  \"folder\": \"GAME\",\n"
-              "  \"codepage\": {\"value\": 936, \"source\": \"default\"},\n"
+              "  \"codepage\": {\"value\": 936, \"source\": \"auto\"},\n"
               "  \"game.ini\": {\"found\": true, \"values\": {\"name\": \"golden\", \"title\": \"Gold \\\"T\\\"\", "
               "\"start\": \"main\", \"menu\": \"\", \"version\": \"\", \"DataPath\": \"\"}},\n"
               "  \"SYSTEM.INI\": {\"found\": true, \"from\": \"data\\\\SYSTEM.INI\", \"values\": {\"width\": \"640\", "

@@ -11,6 +11,7 @@
 // the game can start, 1 when it cannot (the reason is part of the report), 2 for a usage
 // error. Everything is read through the engine's own readers: the resource stream and its
 // archives, the script preprocessor and tokenizer, the tag table, the settings files.
+#include "base/CodePageGuess.h"
 #include "Command.h"
 
 #include "Subsystems.h"
@@ -117,15 +118,17 @@ std::string utf8(std::string_view codePageText) { return displayName(codePageTex
 
 struct CodePageChoice {
     int codePage;
-    std::string source; // "option" or "default"
+    std::string source; // "option" (--codepage) or "auto" (guessed from the game's files)
 };
 
 // The code page the folder is read in: --codepage when given, else the default.
 // texts: the raw bytes of game.ini, SYSTEM.INI and the start script, for a guess made from
 // the game's own files.
 CodePageChoice chooseCodePage(const CommonOptions& options, const std::vector<std::string>& texts) {
-    (void)texts;
-    return {options.codePage, options.codePageGiven ? "option" : "default"};
+    if (options.codePageGiven)
+        return {options.codePage, "option"};
+    // As vnplay does without --codepage: the game's own files decide.
+    return {static_cast<int>(base::guessCodePage(texts).codePage), "auto"};
 }
 
 // The bytes of a file of the game as the engine opens it; empty when it does not open (an
