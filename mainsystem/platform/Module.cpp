@@ -48,4 +48,20 @@ std::unique_ptr<Module> loadModule(std::string_view windowsName) {
     return nullptr;
 }
 
+std::unique_ptr<Module> loadModuleFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "no such file";
+        return nullptr;
+    }
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : "not a library";
+        return nullptr;
+    }
+    return std::unique_ptr<Module>(new Module(handle, path));
+}
+
 } // namespace platform

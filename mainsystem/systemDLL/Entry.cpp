@@ -2,6 +2,7 @@
 // where the subsystems meet: attachSubsystems hands each its place in the game object.
 #include "Subsystems.h"
 
+#include "dialogs/DebuggerBridge.h"
 #include "dialogs/SaveLoadAttach.h"
 #include "dialogs/SettingsAttach.h"
 #include "frame/OCGame.h"
@@ -26,6 +27,7 @@ void attachSubsystems(OCGame& game) {
     sound::attachSound(game);
     dialogs::attachSaveLoadScreen(game);
     dialogs::attachSettingsDialog(game);
+    dialogs::attachDebugger(game);
 }
 
 } // namespace engine

@@ -22,12 +22,15 @@ namespace frame {
 
 namespace {
 
+std::string g_debuggerLibraryPath;
+
 struct LaunchOptions {
     std::string iconPath;
     bool headless = false;
     std::string autoplayPath;
     std::string tracePath;
     std::string screenshotOnExit;
+    std::string debuggerPath;
 };
 
 LaunchOptions readLaunch(const VnLaunch* launch) {
@@ -40,6 +43,7 @@ LaunchOptions readLaunch(const VnLaunch* launch) {
     o.autoplayPath = text(launch->autoplayPath);
     o.tracePath = text(launch->tracePath);
     o.screenshotOnExit = text(launch->screenshotOnExit);
+    o.debuggerPath = text(launch->debuggerPath);
     if (platform::isSupportedCodePage(launch->codePage))
         platform::setAnsiCodePage(launch->codePage);
     return o;
@@ -112,9 +116,13 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
 
 } // namespace
 
+const std::string& debuggerLibraryPath() { return g_debuggerLibraryPath; }
+void setDebuggerLibraryPath(std::string path) { g_debuggerLibraryPath = std::move(path); }
+
 int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach) {
     resetRunStatus();
     const LaunchOptions options = readLaunch(launch);
+    setDebuggerLibraryPath(options.debuggerPath);
     setHeadlessRun(options.headless);
 
     std::vector<Act> acts;

@@ -44,6 +44,7 @@ bool step(OCGame& game) {
     RuntimeState& rs = runtimeState(game);
     if (rs.reader.unloaded())
         throw exitException(); // the game is shutting down
+    applyVariableRequests(game);
     ScanString dropped;
     if (rs.reader.takePendingFile(dropped)) {
         callSeam(rs.seams.scene.droppedScriptStarts);

@@ -9,6 +9,7 @@
 #include "runtime/RuntimeSeams.h"
 #include "runtime/ScriptReader.h"
 #include "runtime/TagDispatch.h"
+#include "runtime/VariableRequests.h"
 #include "script/Expression.h"
 #include "script/LoadedScript.h"
 #include "script/Variables.h"
@@ -44,6 +45,8 @@ struct RuntimeState : SubsystemState {
     // wants to change one hands the change to the script thread.
     script::Variables variables;
     script::ExpressionContext expression;
+    // Changes to them asked for by another thread, stored at the next step.
+    VariableRequests variableRequests;
 
     // Flags shared with the choices, the save files and the SYSTEM command; skip mode and
     // the skip indicator are OCGame::holdSkip and OCGame::skipIndicatorShown.

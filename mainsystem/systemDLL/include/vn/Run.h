@@ -22,6 +22,7 @@ typedef struct VnLaunch {
     const char* screenshotOnExit; // --screenshot-on-exit PNG or null
     int exitStatus;               // written by run(): 0, or non-zero when the run failed
     char exitMessage[512];        // written by run(): why, in UTF-8 (empty when fine)
+    const char* debuggerPath;     // the debugger library to load, or null for none
 } VnLaunch;
 
 // nCmdShow values the engine understands (the Windows numbers).

@@ -1,0 +1,107 @@
+// A debugger library that writes down every call it gets, so that a test can read what the
+// engine told it (testDebuggerLog) and make the variable request as a window would.
+#include "vn/Debugger.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+std::mutex g_lock;
+std::string g_log;
+const VnDebugEngine* g_engine = nullptr;
+void* g_game = nullptr;
+std::condition_variable g_released;
+bool g_release = false;
+bool g_creating = false;
+
+void note(const std::string& line) {
+    std::lock_guard guard(g_lock);
+    g_log += line;
+    g_log += '\n';
+}
+} // namespace
+
+EXPORT const char* testDebuggerLog() {
+    static std::string copy;
+    std::lock_guard guard(g_lock);
+    copy = g_log;
+    return copy.c_str();
+}
+
+EXPORT void testDebuggerClear() {
+    std::lock_guard guard(g_lock);
+    g_log.clear();
+}
+
+// Whether createDebugWindow is still running (the slow variant), and its release.
+EXPORT int testDebuggerCreating() {
+    std::lock_guard guard(g_lock);
+    return g_creating ? 1 : 0;
+}
+EXPORT void testDebuggerRelease() {
+    std::lock_guard guard(g_lock);
+    g_release = true;
+    g_released.notify_all();
+}
+
+// The variable request, as the window makes it.
+EXPORT void testDebuggerRequest(const char* name, const char* value) {
+    if (g_engine && g_engine->requestVariable)
+        g_engine->requestVariable(g_engine->game, name, value);
+}
+
+#ifndef TEST_DEBUGGER_PARTIAL
+EXPORT void attachDebugEngine(const VnDebugEngine* engine) {
+    g_engine = engine;
+    note("engine " + std::to_string(engine->size == sizeof(VnDebugEngine)) + " " +
+         std::to_string(engine->codePage) + " " + std::to_string(engine->game != nullptr));
+}
+#endif
+
+EXPORT void createDebugWindow(void*, void* game) {
+    g_game = game;
+    note(std::string("create ") + (game && g_engine && game == g_engine->game ? "same game" : "game"));
+#ifdef TEST_DEBUGGER_THROWING
+    throw std::runtime_error("no window today");
+#endif
+#ifdef TEST_DEBUGGER_SLOW
+    // As a window that takes 10 s to come up, unless the test lets it go first.
+    std::unique_lock guard(g_lock);
+    g_creating = true;
+    g_released.wait_for(guard, std::chrono::seconds(10), [] { return g_release; });
+    g_creating = false;
+#endif
+}
+
+EXPORT void destroyDebugWindow() { note("destroy"); }
+
+EXPORT void setDebugCode(uint32_t code, const char* text) {
+    note("code " + std::to_string(code) + " " + text);
+#ifdef TEST_DEBUGGER_THROWING
+    throw std::runtime_error("no log today");
+#endif
+}
+
+EXPORT void setDebugReg(const char* name, const char* value, int32_t global) {
+    note(std::string("reg ") + name + "=" + value + " " + std::to_string(global));
+}
+
+#ifndef TEST_DEBUGGER_PARTIAL
+EXPORT void setDebugTitle(const char* title) { note(std::string("title ") + title); }
+EXPORT void setDebugBackground(const char* picture) { note(std::string("bg ") + picture); }
+#endif
+
+EXPORT void setDebugBustup(int32_t slot, const char* pictures) {
+    note("bustup " + std::to_string(slot) + " " + pictures);
+}
+
+EXPORT void setDebugGlass(const char* first, const char* second, const char* third) {
+    note(std::string("glass ") + first + "|" + second + "|" + third);
+}
+
+EXPORT void setDebugReset() { note("reset"); }
