@@ -66,7 +66,7 @@ TEST(DebuggerBridge, EveryDebuggerReportReachesItsExport) {
     };
     const Case cases[] = {
         {"tag", {"0041", "<BG file=\"a\">"}, "code 65 <BG file=\"a\">"},
-        {"tag", {"0000", "\r\n--load--\r\n"}, "code 0 \r"},
+        {"tag", {"0000", "\r\n--load--\r\n"}, "code 0 \\r\\n--load--\\r\\n"},
         {"var", {"hero", "Ibiku", "1"}, "reg hero=Ibiku 1"},
         {"var", {"n", "3", "0"}, "reg n=3 0"},
         {"title", {"start.txt[top]"}, "title start.txt[top]"},

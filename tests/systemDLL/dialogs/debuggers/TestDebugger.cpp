@@ -3,6 +3,8 @@
 #include "vn/Debugger.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -19,9 +21,18 @@ std::condition_variable g_released;
 bool g_release = false;
 bool g_creating = false;
 
+// One line each, with line breaks, tabs and backslashes escaped as the trace writes them.
 void note(const std::string& line) {
     std::lock_guard guard(g_lock);
-    g_log += line;
+    for (char c : line) {
+        switch (c) {
+        case '\r': g_log += "\\r"; break;
+        case '\n': g_log += "\\n"; break;
+        case '\t': g_log += "\\t"; break;
+        case '\\': g_log += "\\\\"; break;
+        default: g_log += c;
+        }
+    }
     g_log += '\n';
 }
 } // namespace
@@ -65,6 +76,11 @@ EXPORT void attachDebugEngine(const VnDebugEngine* engine) {
 
 EXPORT void createDebugWindow(void*, void* game) {
     g_game = game;
+    // TEST_DEBUGGER_MARK names a file written when the window is made, for a test that runs
+    // the library in another process.
+    if (const char* mark = std::getenv("TEST_DEBUGGER_MARK"))
+        if (FILE* f = std::fopen(mark, "w"))
+            std::fclose(f);
     note(std::string("create ") + (game && g_engine && game == g_engine->game ? "same game" : "game"));
 #ifdef TEST_DEBUGGER_THROWING
     throw std::runtime_error("no window today");
@@ -87,8 +103,12 @@ EXPORT void setDebugCode(uint32_t code, const char* text) {
 #endif
 }
 
+// A script variable "ask" holding "NAME VALUE" makes the library ask for NAME to be set.
 EXPORT void setDebugReg(const char* name, const char* value, int32_t global) {
     note(std::string("reg ") + name + "=" + value + " " + std::to_string(global));
+    const std::string v = value;
+    if (std::string(name) == "ask" && v.find(' ') != std::string::npos && g_engine)
+        g_engine->requestVariable(g_engine->game, v.substr(0, v.find(' ')).c_str(), v.substr(v.find(' ') + 1).c_str());
 }
 
 #ifndef TEST_DEBUGGER_PARTIAL
