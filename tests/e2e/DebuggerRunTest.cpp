@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,81 @@ TEST(DebuggerRun, AFileThatIsNoLibraryIsAClearErrorAndTheGamePlaysWithoutTheBrid
     const std::vector<std::string> vars = traceLines(trace, "var");
     EXPECT_NE(std::find(vars.begin(), vars.end(), "var\tm\t2\t0"), vars.end()) << e2e::join(trace);
     EXPECT_EQ(trace.back(), "end\tscript");
+}
+
+} // namespace
+
+namespace {
+
+// The lines of one kind in the window's tables, split into fields.
+std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& tables, const std::string& kind) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& line : tables)
+        if (line.rfind(kind + "\t", 0) == 0)
+            out.push_back(e2e::fields(line));
+    return out;
+}
+
+TEST(DebuggerRun, TheDemoWithOurDebuggerWindowHoldsTheTagsAndVariablesOfTheTrace) {
+    Scratch s;
+    e2e::useFastText(s, "vndemo");
+    std::filesystem::copy_file(std::string(VN_SOURCE_DIR) + "/tests/e2e/demo/play.acts", s.file("play.acts"));
+    const std::string ours = std::string(VN_BINARY_DIR) + "/bin/libdebug.so";
+    setenv("VN_DEBUGGER_TABLES", s.file("tables").c_str(), 1);
+    setenv("VN_DEBUGGER_SCREENSHOT", s.file("debugger.png").c_str(), 1);
+    const e2e::Outcome o = e2e::runVnplay({"--headless", "--autoplay", s.file("play.acts"), "--trace", s.file("trace"),
+                                           "--debugger", ours, e2e::linkedDemo(s)},
+                                          s.file("err"));
+    unsetenv("VN_DEBUGGER_TABLES");
+    unsetenv("VN_DEBUGGER_SCREENSHOT");
+    ASSERT_EQ(o.exitCode, 0) << o.errors;
+    const std::vector<std::string> trace = e2e::lines(e2e::readFile(s.file("trace")));
+    const std::vector<std::string> tables = e2e::lines(e2e::readFile(s.file("tables")));
+    ASSERT_FALSE(tables.empty()) << "the window wrote no tables";
+
+    // The log: every tag of the trace, in order, with its code, its text and the script
+    // position it ran at.
+    std::vector<std::string> traced, logged;
+    std::string position;
+    for (const std::string& line : trace) {
+        const std::vector<std::string> f = e2e::fields(line);
+        if (f[0] == "title")
+            position = f[1];
+        else if (f[0] == "tag")
+            traced.push_back(f[1] + "\t" + f[2] + "\t" + position);
+    }
+    for (const std::vector<std::string>& row : tableRows(tables, "tag"))
+        logged.push_back(row[2] + "\t" + row[4] + "\t" + row[5]);
+    ASSERT_GT(traced.size(), 100u);
+    EXPECT_EQ(logged, traced) << e2e::firstDifference(logged, traced);
+
+    // The variables: each row holds the last value the trace shows for it, and every
+    // global of the trace has its row.
+    std::map<std::string, std::string> last; // "global|work NAME" -> value
+    for (const std::string& line : trace) {
+        const std::vector<std::string> f = e2e::fields(line);
+        if (f[0] == "var")
+            last[(f[3] == "1" ? "global " : "work ") + f[1]] = f[2];
+    }
+    const auto rows = tableRows(tables, "var");
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> shown;
+    for (const std::vector<std::string>& row : rows) {
+        const std::string key = row[3] + " " + row[1];
+        shown.insert(key);
+        ASSERT_TRUE(last.count(key)) << key;
+        EXPECT_EQ(row[2], last[key]) << key;
+    }
+    for (const auto& [key, value] : last) {
+        if (key.rfind("global ", 0) == 0)
+            EXPECT_TRUE(shown.count(key)) << key;
+    }
+
+    // The position is the trace's last.
+    const auto title = tableRows(tables, "title");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].size() > 1 ? title[0][1] : std::string(), position);
+    EXPECT_TRUE(std::filesystem::exists(s.file("debugger.png")));
 }
 
 } // namespace

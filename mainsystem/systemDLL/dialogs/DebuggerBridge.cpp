@@ -8,7 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
-#include "runtime/VariableRequests.h"
+#include "runtime/ScriptRequests.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -231,6 +231,19 @@ void requestVariableFromDebugger(void* game, const char* name, const char* value
         callHook(g.hooks.dialogs.setVariable, n, v);
 }
 
+void requestJumpFromDebugger(void* game, const char* path, const char* label) {
+    if (!game || !path)
+        return;
+    OCGame& g = *static_cast<OCGame*>(game);
+    OCGameApplication* app = theApplication();
+    if (!app)
+        return;
+    app->queue([&g, file = std::string(path), to = ScanString(label ? label : "")](OCGameApplication& a) {
+        runtime::requestLabelAfterLoad(g, to);
+        a.onDropFiles({file});
+    });
+}
+
 } // namespace
 
 void attachDebugger(OCGame& game) {
@@ -257,6 +270,7 @@ void attachDebugger(OCGame& game) {
         engine.game = &game;
         engine.codePage = platform::ansiCodePage();
         engine.requestVariable = &requestVariableFromDebugger;
+        engine.requestJump = &requestJumpFromDebugger;
         bridge->createWindow(window, engine);
         bridge->listen();
     };

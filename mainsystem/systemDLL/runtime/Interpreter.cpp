@@ -49,6 +49,9 @@ bool step(OCGame& game) {
     if (rs.reader.takePendingFile(dropped)) {
         callSeam(rs.seams.scene.droppedScriptStarts);
         reportTitle(rs.reader.loadFile(dropped, rs.readFlags), {});
+        const ScanString label = rs.requests.takeLabel();
+        if (!label.empty())
+            jump(game, "#" + label.str());
     }
 
     if (!game.holdSkip && game.skipIndicatorShown)

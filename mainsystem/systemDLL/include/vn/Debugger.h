@@ -26,6 +26,10 @@ typedef struct VnDebugEngine {
     // engine applies it at the script's next step, and the change comes back as
     // setDebugReg.
     void (*requestVariable)(void* game, const char* name, const char* value);
+    // The jump: the script file at `path` (a file-system path in UTF-8) is loaded as a file
+    // dropped onto the game window is, and the script goes on at `label` (engine text; null
+    // or empty: the file's start). Any thread.
+    void (*requestJump)(void* game, const char* path, const char* label);
 } VnDebugEngine;
 
 // Called once, before createDebugWindow; the record lives until destroyDebugWindow.
