@@ -212,8 +212,9 @@ TEST(DebuggerRun, TheDemoWithOurDebuggerWindowHoldsTheTagsAndVariablesOfTheTrace
         EXPECT_EQ(row[2], last[key]) << key;
     }
     for (const auto& [key, value] : last) {
-        if (key.rfind("global ", 0) == 0)
+        if (key.rfind("global ", 0) == 0) {
             EXPECT_TRUE(shown.count(key)) << key;
+        }
     }
 
     // The position is the trace's last.
