@@ -28,7 +28,7 @@ std::string tagName(std::string_view text) {
     return std::string(text.substr(1, end - 1));
 }
 
-DebugState::Changes DebugState::apply(const std::vector<Report>& reports) {
+DebugState::Changes DebugState::apply(const std::deque<Report>& reports) {
     Changes changes;
     for (const Report& r : reports) {
         switch (r.kind) {

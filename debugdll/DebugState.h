@@ -46,7 +46,7 @@ public:
     };
 
     explicit DebugState(int codePage) : m_codePage(codePage) {}
-    Changes apply(const std::vector<Report>& reports);
+    Changes apply(const std::deque<Report>& reports);
 
     const std::deque<TagRow>& tags() const { return m_tags; }
     const std::vector<VariableRow>& variables() const { return m_variables; }

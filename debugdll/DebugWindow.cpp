@@ -240,7 +240,7 @@ void DebugWindow::buildJumpPage(QWidget* page) {
 }
 
 void DebugWindow::drain() {
-    const std::vector<Report> reports = m_queue.take();
+    const std::deque<Report> reports = m_queue.take();
     if (reports.empty())
         return;
     const DebugState::Changes changes = m_state.apply(reports);

@@ -9,11 +9,12 @@ void ReportQueue::push(Report report) {
     m_reports.push_back(std::move(report));
 }
 
-std::vector<Report> ReportQueue::take() {
-    std::vector<Report> out;
-    out.reserve(1024);
-    std::lock_guard guard(m_lock);
-    out.swap(m_reports);
+std::deque<Report> ReportQueue::take() {
+    std::deque<Report> out;
+    {
+        std::lock_guard guard(m_lock);
+        out.swap(m_reports);
+    }
     return out;
 }
 

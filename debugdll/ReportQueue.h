@@ -2,9 +2,9 @@
 // The reports as the engine hands them over, queued for the debugger's window thread. A
 // push copies the texts and takes one short lock; the window takes everything at once.
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace debugger {
 
@@ -22,12 +22,13 @@ class ReportQueue {
 public:
     void push(Report report);
     // Everything queued, in order; the queue is empty afterwards.
-    std::vector<Report> take();
+    std::deque<Report> take();
     size_t size() const;
 
 private:
     mutable std::mutex m_lock;
-    std::vector<Report> m_reports;
+    // A deque: a push never moves what is queued (a vector's growth would, under the lock).
+    std::deque<Report> m_reports;
 };
 
 } // namespace debugger
