@@ -225,3 +225,28 @@ TEST(DebuggerRun, TheDemoWithOurDebuggerWindowHoldsTheTagsAndVariablesOfTheTrace
 }
 
 } // namespace
+
+namespace {
+
+TEST(DebuggerRun, TheJumpLoadsTheChosenFileAndGoesOnAtTheLabel) {
+    Scratch s;
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tjumped\nstart\t=\tstart.txt\n");
+    // "goto" makes the test library ask for the jump while the script reaches its wait.
+    s.writeGameText("game/script/start.txt",
+                    "<CALC work=\"goto\" operator=\"+$second\">\n第一页。<K>\n<CALC work=\"stayed\" operator=\"1\">\n");
+    s.writeGameText("game/script/other.txt", "<CALC work=\"skipped\" operator=\"1\">\n<MARKER name=\"second\">\n"
+                                             "<CALC work=\"arrived\" operator=\"1\">\n");
+    e2e::useFastText(s, "jumped");
+    setenv("TEST_DEBUGGER_JUMP_FILE", s.file("game/script/other.txt").c_str(), 1);
+    const e2e::InProcessRun run = e2e::runHeadlessInProcess(s, "", attachWatching, testLibrary());
+    unsetenv("TEST_DEBUGGER_JUMP_FILE");
+    EXPECT_EQ(run.status, 0) << run.message;
+    const std::vector<std::string> vars = traceLines(run.trace, "var");
+    EXPECT_NE(std::find(vars.begin(), vars.end(), "var\tarrived\t1\t0"), vars.end()) << e2e::join(run.trace);
+    for (const std::string& v : vars) {
+        EXPECT_EQ(v.find("skipped"), std::string::npos) << v;
+        EXPECT_EQ(v.find("stayed"), std::string::npos) << v;
+    }
+}
+
+} // namespace

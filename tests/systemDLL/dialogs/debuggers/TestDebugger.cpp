@@ -107,8 +107,15 @@ EXPORT void setDebugCode(uint32_t code, const char* text) {
 EXPORT void setDebugReg(const char* name, const char* value, int32_t global) {
     note(std::string("reg ") + name + "=" + value + " " + std::to_string(global));
     const std::string v = value;
-    if (std::string(name) == "ask" && v.find(' ') != std::string::npos && g_engine)
-        g_engine->requestVariable(g_engine->game, v.substr(0, v.find(' ')).c_str(), v.substr(v.find(' ') + 1).c_str());
+    // "goto" holding a label asks for the jump to that label of the file TEST_DEBUGGER_JUMP_FILE.
+    if (!g_engine || v.empty())
+        return;
+    const char* jumpFile = std::getenv("TEST_DEBUGGER_JUMP_FILE");
+    if (std::string(name) == "goto" && jumpFile && g_engine->requestJump)
+        g_engine->requestJump(g_engine->game, jumpFile, v.c_str());
+    if (std::string(name) != "ask" || v.find(' ') == std::string::npos)
+        return;
+    g_engine->requestVariable(g_engine->game, v.substr(0, v.find(' ')).c_str(), v.substr(v.find(' ') + 1).c_str());
 }
 
 #ifndef TEST_DEBUGGER_PARTIAL
