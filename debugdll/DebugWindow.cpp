@@ -73,7 +73,7 @@ public:
         switch (index.column()) {
         case 0: return QString::number(row.number);
         case 1: return text(hexCode(row.code));
-        case 2: return text(tagName(row.text));
+        case 2: return row.code == 0xFFFF ? QString::fromUtf8("（文本）") : text(tagName(row.text));
         case 3: return role == Qt::ToolTipRole ? text(row.text) : oneLine(row.text);
         default: return text(row.title);
         }
