@@ -11,6 +11,11 @@ Module::~Module() {
         dlclose(m_handle);
 }
 
+void Module::keepMapped() const {
+    if (m_handle)
+        (void)dlopen(m_path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 void* Module::symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
 
 std::string moduleFileName(std::string_view windowsName) {

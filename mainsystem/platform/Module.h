@@ -17,6 +17,9 @@ public:
     // The address of an exported symbol, or null.
     void* symbol(const char* name) const;
     const std::string& path() const { return m_path; }
+    // The library stays mapped for the rest of the process, also once this goes: for a
+    // library whose code may still run on another thread.
+    void keepMapped() const;
 
     template <typename Fn>
     Fn function(const char* name) const {

@@ -41,9 +41,13 @@ protected:
         static int argc = 1;
         static char name[] = "test_debugdll";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        s_app = new QApplication(argc, argv);
     }
+    static void TearDownTestSuite() {
+        delete s_app;
+        s_app = nullptr;
+    }
+    static inline QApplication* s_app = nullptr;
     void SetUp() override {
         g_requests.clear();
         g_jumps.clear();

@@ -204,7 +204,8 @@ bool DebuggerBridge::unload() {
     if (!idle) {
         // A call still runs in the library: its code stays mapped, and the sink stays (it
         // passes nothing now) since removing it would wait for that call too.
-        (void)c.module.release();
+        c.module->keepMapped();
+        c.module.reset();
         return false;
     }
     if (c.sink) {
