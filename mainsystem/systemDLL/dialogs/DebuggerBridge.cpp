@@ -188,9 +188,9 @@ void DebuggerBridge::forward(std::string_view kind, const std::vector<std::strin
 }
 
 void DebuggerBridge::destroyWindow() {
+    // Refused once the unload has begun, which makes its own last call.
     Core& c = *m_core;
-    if (c.loaded)
-        c.call(true, c.destroyDebugWindow);
+    c.call(false, c.destroyDebugWindow);
 }
 
 bool DebuggerBridge::unload() {
