@@ -6,7 +6,7 @@
 #   bin/vntool, bin/md5check
 #   lib/<arch>/vnplay/    vnplay, libsystem.so, libfontshim.so, libplatform.so,
 #                         libvnmedia.so (FFmpeg, loaded on first use), libHookDLL.so,
-#                         the debugger library, the window icon
+#                         the window icon; debugger/libdebug.so (vnplay --debugger)
 #   share/applications/   vnplay.desktop, md5check.desktop
 #   share/icons/hicolor/256x256/apps/   vnplay.png, md5check.png
 #   share/man/man6/vnplay.6.gz, share/man/man1/vntool.1.gz, md5check.1.gz
@@ -21,9 +21,8 @@ function(vn_install_layout)
     install(TARGETS vnplay system fontshim platform HookDLL vnmedia
             RUNTIME DESTINATION ${VN_INSTALL_PKGLIBDIR}
             LIBRARY DESTINATION ${VN_INSTALL_PKGLIBDIR})
-    if(TARGET debug)
-        install(TARGETS debug LIBRARY DESTINATION ${VN_INSTALL_PKGLIBDIR})
-    endif()
+    # Our debugger, for game makers: vnplay --debugger <libdir>/vnplay/debugger/libdebug.so.
+    install(TARGETS debug LIBRARY DESTINATION ${VN_INSTALL_PKGLIBDIR}/debugger)
     install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/vnplay-icon.png DESTINATION ${VN_INSTALL_PKGLIBDIR})
 
     # vntool links libsystem's neighbours from the package folder.

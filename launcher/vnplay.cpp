@@ -37,6 +37,8 @@ void usage(FILE* out) {
         "  --trace FILE          write the engine's reports to FILE\n"
         "  --screenshot-on-exit PNG\n"
         "                        write the last screen to PNG when the game ends\n"
+        "  --debugger LIBRARY    load this debugger library instead of the libdebug.so\n"
+        "                        beside vnplay (a game's folder never supplies one)\n"
         "  --version             the version of vnplay and its engine\n"
         "  --help                this text\n"
         "\n"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     launch.version = VN_LAUNCH_VERSION;
     launch.codePage = VN_CODEPAGE_AUTO;
     int showCommand = VN_SW_SHOWNORMAL;
-    std::string gameDir, autoplay, trace, screenshot, scale;
+    std::string gameDir, autoplay, trace, screenshot, scale, debugger;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
             trace = absolute(needValue("--trace"));
         } else if (a == "--screenshot-on-exit") {
             screenshot = absolute(needValue("--screenshot-on-exit"));
+        } else if (a == "--debugger") {
+            debugger = absolute(needValue("--debugger"));
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "vnplay: unknown option %s\n", argv[i]);
             usage(stderr);
@@ -145,6 +149,15 @@ int main(int argc, char** argv) {
     launch.tracePath = trace.empty() ? nullptr : trace.c_str();
     launch.screenshotOnExit = screenshot.empty() ? nullptr : screenshot.c_str();
     launch.scaleQuality = scale.empty() ? nullptr : scale.c_str();
+    // The debugger library comes from the program's folder or the command line, never from
+    // the game's folder: a game's files cannot bring code into the engine.
+    if (debugger.empty()) {
+        std::error_code ec;
+        const std::string beside = (here / "libdebug.so").string();
+        if (std::filesystem::is_regular_file(beside, ec))
+            debugger = beside;
+    }
+    launch.debuggerPath = debugger.empty() ? nullptr : debugger.c_str();
 
     if (!gameDir.empty() && chdir(gameDir.c_str()) != 0) {
         std::fprintf(stderr, "vnplay: cannot open the game folder %s: %s\n", gameDir.c_str(),

@@ -11,6 +11,11 @@ Module::~Module() {
         dlclose(m_handle);
 }
 
+void Module::keepMapped() const {
+    if (m_handle)
+        (void)dlopen(m_path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 void* Module::symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
 
 std::string moduleFileName(std::string_view windowsName) {
@@ -51,6 +56,22 @@ std::unique_ptr<Module> loadModule(std::string_view windowsName) {
     if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
         return std::unique_ptr<Module>(new Module(handle, path));
     return nullptr;
+}
+
+std::unique_ptr<Module> loadModuleFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "no such file";
+        return nullptr;
+    }
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : "not a library";
+        return nullptr;
+    }
+    return std::unique_ptr<Module>(new Module(handle, path));
 }
 
 } // namespace platform

@@ -17,6 +17,9 @@ public:
     // The address of an exported symbol, or null.
     void* symbol(const char* name) const;
     const std::string& path() const { return m_path; }
+    // The library stays mapped for the rest of the process, also once this goes: for a
+    // library whose code may still run on another thread.
+    void keepMapped() const;
 
     template <typename Fn>
     Fn function(const char* name) const {
@@ -25,6 +28,7 @@ public:
 
 private:
     friend std::unique_ptr<Module> loadModule(std::string_view windowsName);
+    friend std::unique_ptr<Module> loadModuleFile(const std::string& path, std::string& error);
     Module(void* handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
     void* m_handle;
     std::string m_path;
@@ -34,6 +38,9 @@ private:
 std::string moduleFileName(std::string_view windowsName);
 // Null when the module is absent or does not load (optional components fail silently).
 std::unique_ptr<Module> loadModule(std::string_view windowsName);
+// Exactly the file at `path`, nothing searched. Null with the loader's reason in `error` when
+// the file is missing or is not a library that loads here.
+std::unique_ptr<Module> loadModuleFile(const std::string& path, std::string& error);
 // The folder of the running program.
 std::string programFolder();
 // Where loadModule looks instead of the program's folder (tests); empty restores it.

@@ -4,6 +4,7 @@
 
 #include "dialogs/GameChooser.h"
 #include "dialogs/NameEntryAttach.h"
+#include "dialogs/DebuggerBridge.h"
 #include "dialogs/SaveLoadAttach.h"
 #include "dialogs/SettingsAttach.h"
 #include "frame/OCGame.h"
@@ -31,6 +32,7 @@ void attachSubsystems(OCGame& game) {
     dialogs::attachSaveLoadScreen(game);
     dialogs::attachSettingsDialog(game);
     dialogs::attachNameEntry(game);
+    dialogs::attachDebugger(game);
 }
 
 std::vector<uint16_t> handledTagCodes() {

@@ -300,8 +300,10 @@ struct InProcessRun {
 };
 
 // The engine in this process, headless, in the scratch's folder "game", with the autoplay
-// acts (written to acts.txt) and a trace; `attach` joins the subsystems to the game.
-inline InProcessRun runHeadlessInProcess(const Scratch& s, const std::string& acts, frame::AttachFunction attach) {
+// acts (written to acts.txt) and a trace; `attach` joins the subsystems to the game;
+// `debugger` is the debugger library the launcher names (empty: none).
+inline InProcessRun runHeadlessInProcess(const Scratch& s, const std::string& acts, frame::AttachFunction attach,
+                                         const std::string& debugger = {}) {
     s.write("acts.txt", acts);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(s.path() / "game");
@@ -314,6 +316,7 @@ inline InProcessRun runHeadlessInProcess(const Scratch& s, const std::string& ac
     launch.headless = 1;
     launch.autoplayPath = autoplay.c_str();
     launch.tracePath = trace.c_str();
+    launch.debuggerPath = debugger.empty() ? nullptr : debugger.c_str();
     InProcessRun run;
     run.launchResult = frame::runEngine(&launch, VN_SW_SHOWNORMAL, "launcher title", attach);
     std::filesystem::current_path(previous);

@@ -233,6 +233,7 @@ void OCGame::shutdown() {
     }
     const bool stopped = stopThread(5000);
     selection.timer.stopThread();
+    callHook(hooks.dialogs.unloadDebugger);
     callHook(hooks.graphics.destroyGamePictures);
     callHook(hooks.graphics.stopScreen);
     // A thread that would not stop may still wait on the events: they stay.

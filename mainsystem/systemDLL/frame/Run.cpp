@@ -27,6 +27,8 @@ namespace frame {
 
 namespace {
 
+std::string g_debuggerLibraryPath;
+
 struct LaunchOptions {
     std::string iconPath;
     bool headless = false;
@@ -36,6 +38,7 @@ struct LaunchOptions {
     std::optional<platform::ScaleQuality> scaleQuality;
     bool guessCodePage = false;
     bool chooseGame = false;
+    std::string debuggerPath;
 };
 
 LaunchOptions readLaunch(const VnLaunch* launch) {
@@ -50,6 +53,7 @@ LaunchOptions readLaunch(const VnLaunch* launch) {
     o.screenshotOnExit = text(launch->screenshotOnExit);
     if (launch->scaleQuality)
         o.scaleQuality = platform::parseScaleQuality(launch->scaleQuality);
+    o.debuggerPath = text(launch->debuggerPath);
     if (platform::isSupportedCodePage(launch->codePage))
         platform::setAnsiCodePage(launch->codePage);
     o.guessCodePage = launch->codePage == VN_CODEPAGE_AUTO;
@@ -173,9 +177,13 @@ void playGame(platform::WindowSystem& windowSystem, const LaunchOptions& options
 
 } // namespace
 
+const std::string& debuggerLibraryPath() { return g_debuggerLibraryPath; }
+void setDebuggerLibraryPath(std::string path) { g_debuggerLibraryPath = std::move(path); }
+
 int runEngine(VnLaunch* launch, int nCmdShow, const char* title, AttachFunction attach, GameChooser chooser) {
     resetRunStatus();
     const LaunchOptions options = readLaunch(launch);
+    setDebuggerLibraryPath(options.debuggerPath);
     setHeadlessRun(options.headless);
 
     std::vector<Act> acts;

@@ -1,6 +1,7 @@
 #include "runtime/ControlTags.h"
 
 #include "base/OCException.h"
+#include "frame/Debugging.h"
 #include "frame/GameHooks.h"
 #include "frame/OCGame.h"
 #include "frame/Settings.h"
@@ -87,7 +88,7 @@ void aTag(OCGame& game, const ScanString& text) {
         return;
     }
     bool taken;
-    if (callHook(game.hooks.dialogs.debuggerLoaded, false) && playerSettings().debugMode) {
+    if (frame::debugSwitchOn(game)) {
         // While debugging, the developer decides each branch.
         ScanString question = ScanString::format("[%s]\n", condition.c_str());
         question.appendFormat(platform::fromUtf8("[%s]に分岐しますか？").c_str(), href.c_str());

@@ -44,10 +44,14 @@ bool step(OCGame& game) {
     RuntimeState& rs = runtimeState(game);
     if (rs.reader.unloaded())
         throw exitException(); // the game is shutting down
+    applyVariableRequests(game);
     ScanString dropped;
     if (rs.reader.takePendingFile(dropped)) {
         callSeam(rs.seams.scene.droppedScriptStarts);
         reportTitle(rs.reader.loadFile(dropped, rs.readFlags), {});
+        const ScanString label = rs.requests.takeLabel();
+        if (!label.empty())
+            jump(game, "#" + label.str());
     }
 
     if (!game.holdSkip && game.skipIndicatorShown)

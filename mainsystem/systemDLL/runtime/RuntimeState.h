@@ -9,6 +9,7 @@
 #include "runtime/RuntimeSeams.h"
 #include "runtime/ScriptReader.h"
 #include "runtime/TagDispatch.h"
+#include "runtime/ScriptRequests.h"
 #include "script/Expression.h"
 #include "script/LoadedScript.h"
 #include "script/Variables.h"
@@ -44,6 +45,9 @@ struct RuntimeState : SubsystemState {
     // wants to change one hands the change to the script thread.
     script::Variables variables;
     script::ExpressionContext expression;
+    // Changes to them asked for by another thread (the debugger window), stored at the
+    // next step, and the label a script file chosen there starts at.
+    ScriptRequests requests;
 
     // Flags shared with the choices, the save files and the SYSTEM command; skip mode and
     // the skip indicator are OCGame::holdSkip and OCGame::skipIndicatorShown.

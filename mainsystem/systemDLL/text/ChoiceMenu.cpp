@@ -1,6 +1,7 @@
 #include "text/ChoiceMenu.h"
 
 #include "base/OCException.h"
+#include "frame/Debugging.h"
 #include "frame/OCGame.h"
 #include "frame/Settings.h"
 #include "graphics/GraphicsState.h"
@@ -65,7 +66,7 @@ ChoiceItem* ChoiceMenu::itemAt(int32_t position) const {
 }
 
 bool ChoiceMenu::debugging() const {
-    return callHook(m_game.hooks.dialogs.debuggerLoaded, false) && playerSettings().debugMode != 0;
+    return frame::debugSwitchOn(m_game);
 }
 
 // ---- CHOICE

@@ -408,6 +408,15 @@ TEST(SettingsDialog, PagesOnTheWindowThread) {
         // Without a terminology list the switch is cleared.
         EXPECT_EQ(s.terminologyExplanation != 0, v.terms);
     }
+    {
+        // With the debugger bridge loaded, the missing-file switch and the debug mode show.
+        WindowGame debugged(false, false);
+        debugged.game.hooks.dialogs.debuggerLoaded = [] { return true; };
+        withDialog(debugged.game, [&](dialogs::EngineDialog& d, frame::OpenDialog&) {
+            EXPECT_TRUE(shown(d, 1019));
+            EXPECT_TRUE(shown(d, 1093));
+        });
+    }
 
     WindowGame g(true, true);
     g.game.version = "1.25";

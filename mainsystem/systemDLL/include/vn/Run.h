@@ -28,6 +28,7 @@ typedef struct VnLaunch {
     char chosenFolder[4096];      // written by run(): the folder the player chose (UTF-8)
     int startProblem;             // written by run(): VN_START_OK or why the game could not start
     char startMessage[4096];      // written by run(): that reason for the player, in UTF-8
+    const char* debuggerPath;     // the debugger library to load, or null for none
 } VnLaunch;
 
 // Why a game could not start (VnLaunch::startProblem).
