@@ -107,30 +107,7 @@ struct AudioState {
     }
 
     bool prepareConverter(const AVFrame* f) {
-        if (swr && swrFormat == f->format && swrRate == f->sample_rate &&
-            av_channel_layout_compare(&swrLayout, &f->ch_layout) == 0)
-            return true;
-        swr_free(&swr);
-        av_channel_layout_uninit(&swrLayout);
-        AVChannelLayout in{};
-        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, f->ch_layout.nb_channels);
-        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
-            return false;
-        AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, out.channels);
-        int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, static_cast<int>(out.rate), &in,
-                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&outLayout);
-        av_channel_layout_uninit(&in);
-        if (r < 0 || swr_init(swr) < 0) {
-            swr_free(&swr);
-            return false;
-        }
-        swrFormat = f->format;
-        swrRate = f->sample_rate;
-        av_channel_layout_copy(&swrLayout, &f->ch_layout);
-        return true;
+        return media::prepareResampler(swr, swrFormat, swrRate, swrLayout, f, static_cast<int>(out.channels), static_cast<int>(out.rate));
     }
 
     // Converts the decoded frame into `pending`; answers whether it produced anything.

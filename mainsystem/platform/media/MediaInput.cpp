@@ -102,4 +102,31 @@ void closeMedia(AVFormatContext*& format, AVIOContext*& avio) {
     freeIo(avio);
 }
 
+bool prepareResampler(SwrContext*& swr, int& format, int& rate, AVChannelLayout& layout, const AVFrame* f,
+                      int outChannels, int outRate) {
+    if (swr && format == f->format && rate == f->sample_rate && av_channel_layout_compare(&layout, &f->ch_layout) == 0)
+        return true;
+    swr_free(&swr);
+    av_channel_layout_uninit(&layout);
+    AVChannelLayout in{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, f->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+        return false;
+    AVChannelLayout outLayout{};
+    av_channel_layout_default(&outLayout, outChannels);
+    const int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &in,
+                                      static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    av_channel_layout_uninit(&in);
+    if (r < 0 || swr_init(swr) < 0) {
+        swr_free(&swr);
+        return false;
+    }
+    format = f->format;
+    rate = f->sample_rate;
+    av_channel_layout_copy(&layout, &f->ch_layout);
+    return true;
+}
+
 } // namespace platform::media

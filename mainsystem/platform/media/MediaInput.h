@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 }
 
 #include <cstdint>
@@ -26,5 +27,11 @@ bool openMedia(AVFormatContext*& format, AVIOContext*& avio, MediaReader& reader
                std::string_view hint, std::string& error, int64_t probeBytes = 0, int64_t analyzeMicroseconds = 0);
 // Closes the demuxer, then the I/O context and the buffer it holds.
 void closeMedia(AVFormatContext*& format, AVIOContext*& avio);
+
+// Keeps `swr` converting frames shaped like `f` into interleaved 16-bit PCM of outChannels at
+// outRate: it is built for the first frame and again whenever the frames' sample format,
+// rate or channel layout (kept in format, rate, layout) change. False when it cannot be built.
+bool prepareResampler(SwrContext*& swr, int& format, int& rate, AVChannelLayout& layout, const AVFrame* f,
+                      int outChannels, int outRate);
 
 } // namespace platform::media
