@@ -21,10 +21,10 @@ inline constexpr ScreenSize Sizes[] = {{800, 600}, {1920, 1080}};
 // timing both. Alternating in short bursts keeps each in its own warm cache (as the
 // standalone memcpy benchmark is) while both see the same load on a busy machine, so the
 // ratio x_memcpy holds; the time shown is one op's.
-template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
+// besideMemcpyOf takes the bytes of the frame copied: a frame of another depth.
+template <typename Op> void besideMemcpyOf(benchmark::State& state, size_t bytes, Op op) {
     using Clock = std::chrono::steady_clock;
     constexpr int Burst = 4;
-    const size_t bytes = static_cast<size_t>(graphics::strideFor(size.width, 24)) * size.height;
     std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
     double copySeconds = 0, opSeconds = 0;
     for (auto _ : state) {
@@ -47,6 +47,10 @@ template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize siz
     const double n = static_cast<double>(state.iterations());
     state.counters["memcpy_us"] = copySeconds / n * 1e6;
     state.counters["x_memcpy"] = opSeconds / copySeconds;
+}
+
+template <typename Op> void besideMemcpy(benchmark::State& state, ScreenSize size, Op op) {
+    besideMemcpyOf(state, static_cast<size_t>(graphics::strideFor(size.width, 24)) * size.height, op);
 }
 
 } // namespace benchsupport

@@ -13,6 +13,8 @@
 // 2 = SSE2.
 #include "platform/FrameScaler.h"
 
+#include "BesideMemcpy.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,35 +35,6 @@ constexpr Size Targets[] = {{1920, 1080}, {2560, 1440}, {3840, 2160}};
 constexpr Size Logical{800, 600};
 constexpr ScaleQuality Qualities[] = {ScaleQuality::Smooth, ScaleQuality::Sharp,
                                       ScaleQuality::Integer};
-
-// As the screen benchmarks do: short bursts of memcpy and of the operation in turn, so both
-// see the same machine load; the time shown is one operation's.
-template <typename Op> void besideFrameCopy(benchmark::State& state, size_t bytes, Op op) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int Burst = 4;
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-    double copySeconds = 0, opSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < Burst; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        const auto copied = Clock::now();
-        for (int i = 0; i < Burst; ++i) {
-            op();
-            benchmark::ClobberMemory();
-        }
-        const auto done = Clock::now();
-        copySeconds += std::chrono::duration<double>(copied - start).count() / Burst;
-        const double seconds = std::chrono::duration<double>(done - copied).count() / Burst;
-        opSeconds += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["memcpy_us"] = copySeconds / n * 1e6;
-    state.counters["x_memcpy"] = opSeconds / copySeconds;
-}
 
 struct Setup {
     std::vector<uint32_t> source;
@@ -105,7 +78,7 @@ std::string label(const benchmark::State& state) {
 void scaleFrame(benchmark::State& state) {
     Setup s(state);
     const Size t = Targets[state.range(0)];
-    besideFrameCopy(state, static_cast<size_t>(t.width) * t.height * 4,
+    benchsupport::besideMemcpyOf(state, static_cast<size_t>(t.width) * t.height * 4,
                     [&] { benchmark::DoNotOptimize(s.run(Rect{0, 0, Logical.width, Logical.height})); });
     state.SetLabel(label(state) + " box " + std::to_string(s.box.width()) + "x" +
                    std::to_string(s.box.height()));
