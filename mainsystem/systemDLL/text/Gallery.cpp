@@ -1,6 +1,7 @@
 #include "text/Gallery.h"
 
 #include "base/Report.h"
+#include "frame/Debugging.h"
 #include "frame/OCGame.h"
 #include "frame/Settings.h"
 #include "graphics/GraphicsState.h"
@@ -253,10 +254,6 @@ private:
     bool m_wasActive = true;
 };
 
-bool debugging(OCGame& game) {
-    return callHook(game.hooks.dialogs.debuggerLoaded, false) && playerSettings().debugMode != 0;
-}
-
 // A button whose picture loaded nothing has nothing to hit and is not offered.
 bool pickable(const ChoiceItem& item) {
     return item.visible && item.enabled && !item.discard && !item.rect.empty();
@@ -327,7 +324,7 @@ private:
         if (!m_request.list.empty() && stream.open(file.view(), resource::OpenRead))
             entries = readGalleryList(stream.readAllAsText().view());
         m_total = static_cast<int32_t>(entries.size());
-        m_shown = shownList(entries, m_graphics.scene.seen.names(), debugging(m_game));
+        m_shown = shownList(entries, m_graphics.scene.seen.names(), frame::debugSwitchOn(m_game));
         m_pictures = shownPictures(m_shown);
     }
 
