@@ -135,11 +135,19 @@ int main(int argc, char** argv) {
     }
     // Without a game folder the engine opens the game chooser first.
     launch.chooseGame = gameDir.empty() ? 1 : 0;
-    if (launch.chooseGame && !launch.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM")) {
+    const bool noDisplay = !launch.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                           !std::getenv("QT_QPA_PLATFORM");
+    if (launch.chooseGame && noDisplay) {
         std::fputs("vnplay: no display for the game chooser: name a game folder\n\n", stderr);
         usage(stderr);
         return 2;
+    }
+    // Qt would end the process on its own with a line of its own; say what to do instead.
+    if (noDisplay) {
+        std::fputs("vnplay: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set): "
+                   "play it on a desktop, under xvfb-run, or with --headless and --autoplay\n",
+                   stderr);
+        return 1;
     }
 
     const auto here = programFolder();

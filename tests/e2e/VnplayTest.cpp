@@ -225,10 +225,16 @@ TEST(Vnplay, WithoutAGameFolderOrADisplayItSaysSoAndShowsTheUsage) {
             saved.emplace_back(name, value);
         unsetenv(name);
     }
+    s.writeGameText("game/game.ini", "[設定]\nname\t=\tnodisplay\nstart\t=\tstart.txt\n");
+    s.writeGameText("game/script/start.txt", "你好。<K>\n");
     const auto o = e2e::runVnplay({}, s.file("err"));
+    // With a game folder but no display: said in one line, not a crash inside Qt.
+    const auto withGame = e2e::runVnplay({s.file("game")}, s.file("err2"));
     for (const auto& [name, value] : saved)
         setenv(name.c_str(), value.c_str(), 1);
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_EQ(o.errors.rfind("vnplay: no display for the game chooser: name a game folder\n\nusage: vnplay", 0), 0u)
         << o.errors;
+    EXPECT_EQ(withGame.exitCode, 1);
+    EXPECT_EQ(withGame.errors.rfind("vnplay: no display to show the game on", 0), 0u) << withGame.errors;
 }
