@@ -103,6 +103,13 @@ std::vector<std::pair<std::string, std::string>> leakCheckSettings() {
             appended("LSAN_OPTIONS", "suppressions=" VN_SOURCE_DIR "/cmake/lsan.supp")};
 }
 
+// Under ThreadSanitizer, Qt's Wayland client (uninstrumented) releases a QReadWriteLock that Qt
+// Core took, which the sanitizer reports as the unlock of an unlocked mutex; races stay checked.
+std::pair<std::string, std::string> waylandThreadCheckSettings() {
+    const char* old = std::getenv("TSAN_OPTIONS");
+    return {"TSAN_OPTIONS", (old && *old ? std::string(old) + ":" : std::string()) + "report_mutex_bugs=0"};
+}
+
 std::vector<std::pair<std::string, std::string>> with(std::vector<std::pair<std::string, std::string>> a,
                                                       const std::vector<std::pair<std::string, std::string>>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -256,7 +263,8 @@ TEST(DisplayServerRun, WaylandFullScreenPaintsTheOutputAndQuitsCleanly) {
     EnvironmentOverride env(with({{"QT_QPA_PLATFORM", "wayland"},
                                   {"WAYLAND_DISPLAY", weston.socket()},
                                   {"XDG_RUNTIME_DIR", weston.runtime()},
-                                  {"DISPLAY", ""}},
+                                  {"DISPLAY", ""},
+                                  waylandThreadCheckSettings()},
                                  leakCheckSettings()));
 
     // Closed by the player, after a popup menu and a dialog.
@@ -411,8 +419,9 @@ TEST(DisplayServerRun, X11FullScreenPaintsTheScreenAndTheWindowReturnsInPlace) {
     writeColourGame(s, "x11");
     EnvironmentOverride env(
         with({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}}, leakCheckSettings()));
-    s.write("acts.txt", "screenshot a.png\nsleep 3000\nkey Ctrl+F\nscreenshot b.png\nsleep 3000\n"
-                        "key Ctrl+F\nscreenshot c.png\nsleep 3000\nquit\n");
+    // Each state is held for 5 s, so that a busy machine still grabs it before the next act.
+    s.write("acts.txt", "screenshot a.png\nsleep 5000\nkey Ctrl+F\nscreenshot b.png\nsleep 5000\n"
+                        "key Ctrl+F\nscreenshot c.png\nsleep 5000\nquit\n");
     Vnplay vnplay({"--autoplay", s.file("acts.txt"), "--trace", s.file("trace"), s.file("game")}, s.file("err"));
     ASSERT_TRUE(vnplay.started());
 
