@@ -249,6 +249,10 @@ platform::Rect Screen::takeDirty() {
 
 void Screen::compose(Picture& into, const platform::Rect& area, Target target) {
     const PixelMode mode = pixelMode();
+    // Layers are drawn over black, never over what the area showed before: where no opaque
+    // layer covers it (text on an empty screen), blending over the old pixels would keep
+    // the strokes of a cleared page and darken them again at every present.
+    into.fill(area, 0);
     for (const auto& [id, l] : m_layers) {
         if (!l.visible || !l.picture || l.picture->empty())
             continue;
