@@ -181,6 +181,8 @@ TEST_F(ScreenLayers, OpacityZeroIsLeftOutOfTheCompositionButPassesStraightDrawin
 // nothing (text drawn on an empty screen, page after page).
 TEST_F(ScreenLayers, WhereNoLayerCoversTheScreenLayersAreComposedOverBlack) {
     constexpr Bgr Black{0, 0, 0};
+    Picture keyed; // draws nothing: every pixel is the key
+    solidPicture(keyed, Width, Height, Green);
     const Bgr halfRed{blendD(0, Red[0], 127), blendD(0, Red[1], 127), blendD(0, Red[2], 127)};
     struct Case {
         const char* what;
@@ -210,6 +212,12 @@ TEST_F(ScreenLayers, WhereNoLayerCoversTheScreenLayersAreComposedOverBlack) {
                  screen.invalidateLayer(1, PresentNow::Yes);
          },
          halfRed, halfRed},
+        {"a full-screen layer all of its key colour",
+         [&] {
+             screen.addLayer(1, &keyed, ColourKey::topLeft(), 1, Visible::Yes);
+             screen.invalidateLayer(1, PresentNow::Yes);
+         },
+         Black, Black},
         {"swapped twice, the layer removed",
          [&] {
              screen.swapCompositions();
