@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,19 +61,16 @@ int brightPixels(const e2e::Shot& shot) {
     return n;
 }
 
-// Where two shots of one size differ by more than the grey levels the same text shows from
-// one page to the next (its edges come out up to 40 levels apart): the rectangle
-// "left top right bottom", "" when they show the same.
+// Where two shots of one size differ: the rectangle "left top right bottom", "" when they
+// show the same. The same text on two pages comes out identical, pixel for pixel.
 std::string difference(const e2e::Shot& a, const e2e::Shot& b) {
     if (a.width != b.width || a.height != b.height)
         return "sizes differ";
-    constexpr int kTolerance = 64;
     int32_t left = a.width, top = a.height, right = -1, bottom = -1;
     for (int32_t y = 0; y < a.height; ++y)
         for (int32_t x = 0; x < a.width; ++x) {
             const e2e::Rgb p = a.at(x, y), q = b.at(x, y);
-            if (std::abs(p.r - q.r) > kTolerance || std::abs(p.g - q.g) > kTolerance ||
-                std::abs(p.b - q.b) > kTolerance) {
+            if (p != q) {
                 left = std::min(left, x), top = std::min(top, y);
                 right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
             }

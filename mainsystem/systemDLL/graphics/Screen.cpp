@@ -247,8 +247,29 @@ platform::Rect Screen::takeDirty() {
     return area;
 }
 
+namespace {
+
+// Whether drawing the layer copies every pixel of the area exactly: a 24-bit picture
+// without mask or colour key at full opacity whose shown frame covers the whole area.
+bool copiesAll(const ScreenLayer& l, const platform::Rect& area) {
+    if (l.picture->bits() != 24 || l.mask || l.colourKey.kind != ColourKey::Kind::None ||
+        l.opacityLevel() != 255)
+        return false;
+    const int64_t firstColumn = int64_t(l.frame) * l.frameWidth();
+    if (firstColumn < 0 || firstColumn + l.frameWidth() > l.picture->width())
+        return false;
+    return area.intersected(l.rect()) == area;
+}
+
+} // namespace
+
 void Screen::compose(Picture& into, const platform::Rect& area, Target target) {
     const PixelMode mode = pixelMode();
+    // Layers are drawn over black, never over what the area showed before: where no opaque
+    // layer covers it (text on an empty screen), blending over the old pixels would keep
+    // the strokes of a cleared page and darken them again at every present. A lowest
+    // layer that copies the whole area (the scene's background) makes the black needless.
+    bool below = true;
     for (const auto& [id, l] : m_layers) {
         if (!l.visible || !l.picture || l.picture->empty())
             continue;
@@ -257,9 +278,15 @@ void Screen::compose(Picture& into, const platform::Rect& area, Target target) {
         if (target == Target::Composition && l.opacity == 0)
             continue;
         const platform::Rect r = l.rect().intersected(area);
-        if (!r.empty())
-            drawLayer(into, r, l.source(), mode);
+        if (r.empty())
+            continue;
+        if (below && !copiesAll(l, area))
+            into.fill(area, 0);
+        below = false;
+        drawLayer(into, r, l.source(), mode);
     }
+    if (below)
+        into.fill(area, 0);
 }
 
 void Screen::showBackBuffer(const platform::Rect& area) {

@@ -118,7 +118,8 @@ public:
 
     // ---- presenting
     // Composes the dirty rectangle (clipped to the screen) from the shown layers of non-zero
-    // opacity into the current composition, copies it into the back buffer and shows it.
+    // opacity, drawn over black, into the current composition, copies it into the back
+    // buffer and shows it.
     // An empty dirty rectangle, or one entirely off the screen, does nothing.
     void present();
     // The same, drawing every shown layer (whatever its opacity) straight into the back

@@ -176,6 +176,72 @@ TEST_F(ScreenLayers, OpacityZeroIsLeftOutOfTheCompositionButPassesStraightDrawin
     EXPECT_EQ(at(screen.current(), 3, 3), Blue);
 }
 
+// Without a background nothing covers the screen: every present must show the layers over
+// black, whatever the area showed before, and presenting the same layers again changes
+// nothing (text drawn on an empty screen, page after page).
+TEST_F(ScreenLayers, WhereNoLayerCoversTheScreenLayersAreComposedOverBlack) {
+    constexpr Bgr Black{0, 0, 0};
+    Picture keyed; // draws nothing: every pixel is the key
+    solidPicture(keyed, Width, Height, Green);
+    const Bgr halfRed{blendD(0, Red[0], 127), blendD(0, Red[1], 127), blendD(0, Red[2], 127)};
+    struct Case {
+        const char* what;
+        std::function<void()> play;
+        Bgr back;
+        Bgr current;
+    };
+    const Case cases[] = {
+        {"a layer shown, then hidden",
+         [&] {
+             screen.hideLayer(1, PresentNow::Yes);
+         },
+         Black, Black},
+        {"half opacity drawn straight three times",
+         [&] {
+             screen.setOpacity(1, 50);
+             for (int i = 0; i < 3; ++i) {
+                 screen.invalidateLayer(1);
+                 screen.presentDirect();
+             }
+         },
+         halfRed, Red},
+        {"half opacity presented three times",
+         [&] {
+             screen.setOpacity(1, 50);
+             for (int i = 0; i < 3; ++i)
+                 screen.invalidateLayer(1, PresentNow::Yes);
+         },
+         halfRed, halfRed},
+        {"a full-screen layer all of its key colour",
+         [&] {
+             screen.addLayer(1, &keyed, ColourKey::topLeft(), 1, Visible::Yes);
+             screen.invalidateLayer(1, PresentNow::Yes);
+         },
+         Black, Black},
+        {"swapped twice, the layer removed",
+         [&] {
+             screen.swapCompositions();
+             screen.swapCompositions(); // the red composition is current again
+             screen.removeLayer(1);
+             screen.present();
+         },
+         Black, Black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture p;
+        solidPicture(p, 10, 10, Red);
+        screen.removeLayer(-1);
+        screen.addLayer(1, &p, ColourKey::none(), 1, Visible::Yes);
+        screen.invalidate(screen.screenRect(), PresentNow::Yes);
+        ASSERT_EQ(at(back, 3, 3), Red);
+        c.play();
+        EXPECT_EQ(at(back, 3, 3), c.back);
+        EXPECT_EQ(at(screen.current(), 3, 3), c.current);
+        EXPECT_EQ(at(back, 20, 20), Black); // never covered
+    }
+}
+
 struct MaskedCase {
     const char* name;
     bool mmxUsed;
