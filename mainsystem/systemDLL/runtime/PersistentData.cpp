@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 
 namespace runtime {
 
@@ -163,7 +164,15 @@ void readSystemData(OCGame& game) {
     }
 }
 
+namespace {
+// The script thread writes the system data when the script ends and after each save, the
+// window thread at shut-down, which can meet (a quit as the script ends): one at a time, so
+// that two writers never gather the game's state and replace the same files together.
+std::mutex g_systemDataWrite;
+} // namespace
+
 void writeSystemData(OCGame& game) {
+    std::lock_guard writing(g_systemDataWrite);
     RuntimeState& rs = runtimeState(game);
     const std::string& folder = saveFolder(game);
     rs.reader.storeReadFlags(rs.readFlags);
