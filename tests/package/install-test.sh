@@ -16,16 +16,26 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 
+# Everything that mounts (debootstrap, the root's /proc and /dev) runs in a mount namespace
+# of its own: nothing propagates to the machine's own /dev, and the mounts end with it, also
+# when the run is killed. The folder is removed only after that, outside it.
+if [ "${3:-}" != "--inside" ]; then
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    status=0
+    unshare --mount --propagation private "$0" "$build" "$source" --inside "$out" || status=$?
+    exit $status
+fi
+out=$4
+
 # 1. The package, made from this build.
-out=$(mktemp -d)
 root=
 cleanup() {
     if [ -n "$root" ]; then
-        for m in proc dev/pts dev var/cache/apt/archives; do
-            umount -l "$root/$m" 2>/dev/null || true
+        for m in var/cache/apt/archives dev/pts dev proc; do
+            umount "$root/$m" 2>/dev/null || true
         done
     fi
-    rm -rf "$out"
 }
 trap cleanup EXIT
 (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
