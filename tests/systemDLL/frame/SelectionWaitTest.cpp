@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using frametest::FakeButton;
 using frametest::GameHarness;
 using platform::MouseButton;
@@ -96,8 +98,17 @@ TEST(SelectionWait, WheelWithoutButtonsAnswersItsResult) {
     const Case cases[] = {{true, 120, 300}, {false, 120, 0}, {true, -120, 0}};
     for (const Case& c : cases) {
         GameHarness h;
-        ASSERT_TRUE(h.startWaits());
+        // The start loads the settings and the wait reads this one as it begins: the script
+        // thread waits until it is set, so that no case can take the defaults.
+        std::promise<void> settingSet;
+        std::shared_future<void> ready = settingSet.get_future().share();
+        ASSERT_TRUE(h.start([&h, ready](OCGame& g) {
+            ready.wait();
+            h.push(g.selectionWait(false, false, true));
+            return true;
+        }));
         playerSettings().LogWheel = c.logWheel ? 1u : 0u;
+        settingSet.set_value();
         ASSERT_TRUE(h.waitForPlayer());
         h.app.onWheel(c.delta);
         EXPECT_EQ(h.nextResult(), c.expected) << c.logWheel << " " << c.delta;
