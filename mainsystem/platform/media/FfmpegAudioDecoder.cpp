@@ -214,18 +214,7 @@ size_t FfmpegAudioDecoder::read(uint8_t* destination, size_t bytes) {
     AudioState& d = *m_impl;
     const uint32_t block = d.out.blockAlign();
     bytes -= bytes % block;
-    size_t done = 0;
-    while (done < bytes) {
-        if (d.pendingPos < d.pending.size()) {
-            size_t n = std::min(bytes - done, d.pending.size() - d.pendingPos);
-            std::memcpy(destination + done, d.pending.data() + d.pendingPos, n);
-            d.pendingPos += n;
-            done += n;
-            continue;
-        }
-        if (!d.decodeMore())
-            break;
-    }
+    const size_t done = media::drainPcm(d.pending, d.pendingPos, destination, bytes, [&d] { return d.decodeMore(); });
     d.positionFrames += static_cast<int64_t>(done / block);
     return done;
 }

@@ -368,19 +368,7 @@ size_t FfmpegMovieDecoder::readAudio(uint8_t* destination, size_t bytes) {
     if (!d.audio)
         return 0;
     bytes -= bytes % 4;
-    size_t done = 0;
-    while (done < bytes) {
-        if (d.pendingPos < d.pending.size()) {
-            size_t n = std::min(bytes - done, d.pending.size() - d.pendingPos);
-            std::memcpy(destination + done, d.pending.data() + d.pendingPos, n);
-            d.pendingPos += n;
-            done += n;
-            continue;
-        }
-        if (!d.decodeAudio())
-            break;
-    }
-    return done;
+    return media::drainPcm(d.pending, d.pendingPos, destination, bytes, [&d] { return d.decodeAudio(); });
 }
 
 } // namespace platform

@@ -9,10 +9,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::media {
 
@@ -33,5 +36,24 @@ void closeMedia(AVFormatContext*& format, AVIOContext*& avio);
 // rate or channel layout (kept in format, rate, layout) change. False when it cannot be built.
 bool prepareResampler(SwrContext*& swr, int& format, int& rate, AVChannelLayout& layout, const AVFrame* f,
                       int outChannels, int outRate);
+
+// Hands out up to `bytes` of converted PCM: what `pending` holds from `pos` on, refilled by
+// `more` (which answers false at the end) until enough is given. Answers the bytes given.
+template <typename More>
+size_t drainPcm(const std::vector<uint8_t>& pending, size_t& pos, uint8_t* destination, size_t bytes, More more) {
+    size_t done = 0;
+    while (done < bytes) {
+        if (pos < pending.size()) {
+            const size_t n = std::min(bytes - done, pending.size() - pos);
+            std::memcpy(destination + done, pending.data() + pos, n);
+            pos += n;
+            done += n;
+            continue;
+        }
+        if (!more())
+            break;
+    }
+    return done;
+}
 
 } // namespace platform::media

@@ -39,11 +39,6 @@ int32_t numberOr(const ScanString& value, int32_t fallback) {
     return value.empty() ? fallback : textrules::numberFromText(value.view());
 }
 
-// Displacements and positions are held within ScrollReach pixels either way, so that a
-// layer's rectangle (its position plus its size) stays a 32-bit number.
-int32_t withinReach(int32_t v) {
-    return std::clamp(v, -ScrollReach, ScrollReach);
-}
 
 uint32_t nonNegative(int64_t value) {
     return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
@@ -111,6 +106,19 @@ void hideBoxesForMotion(OCGame& game) {
         messageWipe(game, 16);
 }
 
+void presentMotionStep(Screen& screen, const MotionPacer& pacer, const ForcedSteps& forced, int64_t step,
+                       int64_t& rendered, int64_t& dropped) {
+    const bool forcedStep = step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
+    if (pacer.late() && !forcedStep) {
+        ++dropped;
+        return;
+    }
+    screen.presentDirect();
+    ++rendered;
+    if (forcedStep)
+        forced.shown(static_cast<int32_t>(step));
+}
+
 void reportMotion(std::string_view kind, int64_t rendered, int64_t dropped, uint32_t startMs) {
     report::emit("motion", {kind, std::to_string(rendered), std::to_string(dropped),
                             std::to_string(platform::tickMs() - startMs)});
@@ -159,15 +167,7 @@ void quakeTag(OCGame& game, std::string_view entryText) {
     int64_t dropped = 0;
     for (int64_t i = 0; i < steps; ++i) {
         moveQuakeLayers(screen, quakeStep(i, x, y));
-        const bool forcedStep = i <= INT32_MAX && forced.contains(static_cast<int32_t>(i));
-        if (pacer.late() && !forcedStep) {
-            ++dropped;
-        } else {
-            screen.presentDirect();
-            ++rendered;
-            if (forcedStep)
-                forced.shown(static_cast<int32_t>(i));
-        }
+        presentMotionStep(screen, pacer, forced, i, rendered, dropped);
         // A click leaves the advance event set: the steps that remain follow without pauses.
         pacer.waitStep(stepMs);
     }

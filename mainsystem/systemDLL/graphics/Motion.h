@@ -76,6 +76,11 @@ private:
     bool m_late = false;
 };
 
+// One planned step of an effect: drawn (presentDirect) unless the pacer says it is late and
+// no capture wants it, counted as rendered or dropped, and handed to the capture that wants it.
+void presentMotionStep(Screen& screen, const MotionPacer& pacer, const ForcedSteps& forced, int64_t step,
+                       int64_t& rendered, int64_t& dropped);
+
 // Hides every visible message box and face with the message wipe, as the effects do first.
 void hideBoxesForMotion(OCGame& game);
 

@@ -22,9 +22,6 @@ constexpr uint32_t DefaultScrollStepMs = 100;
 constexpr uint32_t GroupsStepMs = 100;
 constexpr int Groups = 3;
 
-int32_t withinReach(int32_t v) {
-    return std::clamp(v, -ScrollReach, ScrollReach);
-}
 
 bool isSeparator(char c) {
     return c == '(' || c == ')' || c == ',';
@@ -209,16 +206,7 @@ void scrollAlone(OCGame& game, ScrollGroup& group, const ScanString& time) {
                     screen.moveLayer(group.layerId, pixelsOf(px), pixelsOf(py));
                     px += dx;
                     py += dy;
-                    const bool forcedStep =
-                        step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
-                    if (pacer.late() && !forcedStep) {
-                        ++dropped;
-                    } else {
-                        screen.presentDirect();
-                        ++rendered;
-                        if (forcedStep)
-                            forced.shown(static_cast<int32_t>(step));
-                    }
+                    presentMotionStep(screen, pacer, forced, step, rendered, dropped);
                     clicked = pacer.waitStep(stepMs);
                 }
             }
@@ -273,16 +261,7 @@ void scrollTogether(OCGame& game, std::vector<ScrollGroup>& groups) {
                     if (!g.done)
                         advanceGroup(screen, g);
             }
-            const bool forcedStep =
-                step <= INT32_MAX && forced.contains(static_cast<int32_t>(step));
-            if (pacer.late() && !forcedStep) {
-                ++dropped;
-            } else {
-                screen.presentDirect();
-                ++rendered;
-                if (forcedStep)
-                    forced.shown(static_cast<int32_t>(step));
-            }
+            presentMotionStep(screen, pacer, forced, step, rendered, dropped);
             if (pacer.waitStep(GroupsStepMs))
                 break;
         }

@@ -11,6 +11,7 @@
 // in n steps: the layer goes to (-x, -y). Positions are kept in 8.8 fixed point.
 #include "graphics/Screen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct Waypoint {
 // Coordinates are held within this many pixels either way, so that the fixed-point
 // arithmetic cannot overflow.
 inline constexpr int32_t ScrollReach = 1 << 22;
+// Displacements and positions held within ScrollReach, so that a layer's rectangle (its
+// position plus its size) stays a 32-bit number.
+inline int32_t withinReach(int32_t v) { return std::clamp(v, -ScrollReach, ScrollReach); }
 
 // The waypoints of a `seq` value: the text split at '(', ')' and ',' (empty pieces and
 // pieces of blanks only skipped), the numbers taken three at a time as x, y and n; a
